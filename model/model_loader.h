@@ -1,0 +1,74 @@
+// Reading a model and its companion files, with validation.
+//
+// Loading is written against two small hooks so that the whole path runs
+// without a window or a disk: a FileReader supplies file contents by path, and
+// a TextureUploader receives each texture of the file that supplies textures.
+// The viewer passes the disk reader and the GL uploader.
+#pragma once
+
+#include <string>
+
+#include "model/file_buffer.h"
+
+namespace mdl {
+
+// Fills `out` with the file at `path`; false when it cannot be opened.
+// A read that comes up short is reported through `short_read`.
+using FileReader = bool (*)(const std::string& path, FileBuffer& out, bool& short_read);
+
+// Receives one texture: its record (writable: the name is stored back into
+// it), its palette indices and its 768-byte palette. Called only for textures
+// that validation accepted.
+using TextureUploader = void (*)(std::uint8_t* texture_record, const std::uint8_t* pixels,
+                                 const std::uint8_t* palette);
+
+bool read_disk_file(const std::string& path, FileBuffer& out, bool& short_read);
+
+// Derived companion names: the last four characters of the path are replaced
+// by the suffix (a path shorter than four characters is replaced whole).
+std::string texture_file_name(const std::string& path);
+std::string group_file_name(const std::string& path, int group);
+
+enum class LoadStatus { ok, unable_to_open, invalid };
+
+struct LoadError {
+    LoadStatus status = LoadStatus::ok;
+    std::string path;    // the file that could not be opened or that is invalid
+    std::string reason;  // for invalid files: what is wrong, in a modeller's words
+
+    explicit operator bool() const { return status != LoadStatus::ok; }
+    // The line the viewer prints: "unable to open %s\n" or "invalid model file %s: %s\n".
+    std::string message() const;
+};
+
+// The buffers of one loaded model.
+struct ModelFiles {
+    FileBuffer main;
+    FileBuffer texture_file;  // empty unless the main file's texture_count is 0
+    FileBuffer groups[32];    // entry 0 unused: group 0 is the main file
+    bool uses_texture_file = false;
+};
+
+}  // namespace mdl
+
+namespace mdl {
+
+// Reads one main or texture file whole, validates the records of that file
+// that do not depend on other files (for a texture file: its textures and
+// skin table), then hands each texture to `upload` in array order when the
+// header's texture_offset is not 0. `upload` may be null (no upload).
+LoadError read_model_file(const std::string& path, FileReader reader, TextureUploader upload,
+                          FileBuffer& out);
+
+// Reads one sequence-group file whole; nothing in it is interpreted here.
+LoadError read_group_file(const std::string& path, FileReader reader, FileBuffer& out);
+
+// The whole loading sequence: the main file, then the texture file when the
+// main file's texture_count is 0, then group files 1 .. group_count - 1 in
+// increasing order; then the checks that span files (skins against the
+// texture source, animation streams against their group buffers). Stops at
+// the first failure.
+LoadError load_model_files(const std::string& path, FileReader reader, TextureUploader upload,
+                           ModelFiles& out);
+
+}  // namespace mdl

@@ -1,0 +1,87 @@
+// Vector, affine-matrix and quaternion kernel of the pose engine.
+//
+// Stored values are float32; sums and products are carried in double and
+// rounded once when stored, so results do not depend on how the compiler
+// schedules float arithmetic.
+#pragma once
+
+#include <cmath>
+
+struct Vec3 {
+    float v[3];
+    float& operator[](int i) { return v[i]; }
+    float operator[](int i) const { return v[i]; }
+};
+
+struct Quat {
+    float q[4];  // x, y, z, w
+    float& operator[](int i) { return q[i]; }
+    float operator[](int i) const { return q[i]; }
+};
+
+// Three rows of four: the left 3x3 is the rotation, column 3 the translation.
+struct Mat34 {
+    float m[3][4];
+    float* operator[](int r) { return m[r]; }
+    const float* operator[](int r) const { return m[r]; }
+};
+
+// 1 when every component differs by at most 0.001 (a double bound: the float
+// nearest 0.001 lies above it, so a float32 difference of 0.001 is not close).
+inline int vec_close(const Vec3& a, const Vec3& b) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(double(a[i]) - double(b[i])) > 0.001) return 0;
+    }
+    return 1;
+}
+
+inline double vec_dot(const Vec3& a, const Vec3& b) {
+    return double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
+}
+
+inline void vec_cross(const Vec3& a, const Vec3& b, Vec3& out) {
+    out[0] = float(double(a[1]) * b[2] - double(a[2]) * b[1]);
+    out[1] = float(double(a[2]) * b[0] - double(a[0]) * b[2]);
+    out[2] = float(double(a[0]) * b[1] - double(a[1]) * b[0]);
+}
+
+// Normalises in place and returns the length; a zero vector is left as it is.
+inline double vec_normalize(Vec3& v) {
+    double length = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+    if (length == 0.0) return 0.0;
+    for (int i = 0; i < 3; ++i) v[i] = float(v[i] / length);
+    return length;
+}
+
+// out = a after b (apply b, then a).
+inline void mat_compose(const Mat34& a, const Mat34& b, Mat34& out) {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            out[r][c] = float(double(a[r][0]) * b[0][c] + double(a[r][1]) * b[1][c] + double(a[r][2]) * b[2][c]);
+        }
+        out[r][3] = float(double(a[r][0]) * b[0][3] + double(a[r][1]) * b[1][3] + double(a[r][2]) * b[2][3] +
+                          a[r][3]);
+    }
+}
+
+// Rotation by the transpose of the 3x3 part; the translation is ignored.
+inline void vec_rotate_inv(const Vec3& v, const Mat34& m, Vec3& out) {
+    for (int i = 0; i < 3; ++i) {
+        out[i] = float(double(m[0][i]) * v[0] + double(m[1][i]) * v[1] + double(m[2][i]) * v[2]);
+    }
+}
+
+inline void vec_transform(const Vec3& v, const Mat34& m, Vec3& out) {
+    for (int r = 0; r < 3; ++r) {
+        out[r] = float(double(m[r][0]) * v[0] + double(m[r][1]) * v[1] + double(m[r][2]) * v[2] + m[r][3]);
+    }
+}
+
+void euler_to_quat(const Vec3& angles, Quat& q);
+
+// Writes the 3x3 part only; column 3 keeps what it held.
+void quat_to_matrix(const Quat& q, Mat34& m);
+
+// Spherical interpolation from p to q. When q lies on the far side of p, q is
+// negated in the caller's array, so both ends share a hemisphere.
+void quat_slerp(const Quat& p, Quat& q, double t, Quat& out);

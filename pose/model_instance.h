@@ -1,0 +1,84 @@
+// The displayed model: its file buffers and the settings that decide its pose.
+//
+// Members are defined where their work lives: loading and the settings in
+// pose/model_instance.cpp, pose evaluation in pose/pose.cpp, lighting and
+// drawing in render/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/file_buffer.h"
+#include "model/model_format.h"
+#include "model/model_loader.h"
+#include "pose/math3d.h"
+
+struct ModelInstance {
+    // Fields, in the order of the format's instance record. `body_total` and
+    // `body` carry a trailing underscore because accessors of the same names
+    // are part of the interface.
+    std::int32_t body_total_ = 0;  // submodel_count * body_divisor of the last part drawn
+    Vec3 origin{};                 // placement, stays (0, 0, 0)
+    Vec3 angles{};                 // placement angles in degrees, stays (0, 0, 0)
+    std::int32_t sequence = 0;
+    float frame = 0.0f;
+    std::int32_t body_ = 0;
+    std::int32_t skin = 0;
+    std::uint8_t controller_setting[4] = {};
+    std::uint8_t blend_setting[2] = {};
+    std::uint8_t aux_setting = 0;
+    mdl::FileBuffer header;                          // the main file
+    mdl::SubmodelRecord submodel{nullptr};           // the submodel being drawn
+    const mdl::FileBuffer* texture_source = nullptr; // &header or &texture_file
+    mdl::FileBuffer group_data[mdl::kMaxGroups];     // entry 0 unused
+    float adjust[mdl::kMaxControllers] = {};
+
+    // Storage for the texture companion when the main file has no textures.
+    mdl::FileBuffer texture_file;
+
+    ModelInstance() = default;
+    ModelInstance(const ModelInstance&) = delete;  // texture_source points into this object
+    ModelInstance& operator=(const ModelInstance&) = delete;
+
+    // Loading (pose/model_instance.cpp). `load` reads from disk and uploads
+    // through GL; on failure it prints the loader's message and exits with
+    // status 1. `load_with` is the same path with caller-chosen hooks and
+    // returns the failure instead of exiting.
+    void load(const std::string& path);
+    mdl::LoadError load_with(const std::string& path, mdl::FileReader reader, mdl::TextureUploader upload);
+
+    // Typed views of the loaded buffers.
+    mdl::ModelHeader main_header() const { return mdl::ModelHeader{header.data()}; }
+    mdl::ModelHeader texture_header() const { return mdl::ModelHeader{texture_source->data()}; }
+    mdl::SequenceRecord sequence_record(int index) const;
+    mdl::BoneRecord bone_record(int index) const;
+    mdl::ControllerRecord controller_record(int index) const;
+
+    // Settings (pose/model_instance.cpp).
+    void select_sequence(std::int32_t index);
+    std::int32_t current_sequence() const { return sequence; }
+    double set_controller(int channel, double value);
+    double set_aux_channel(double value);
+    double set_blend(int axis, double value);
+    void advance(double dt);
+    std::string sequence_name() const;
+    std::int32_t sequence_length_ms() const;
+    std::int32_t sequence_total() const;
+    std::int32_t body_total() const { return body_total_; }
+    std::int32_t body() const { return body_; }
+    void set_body(std::int32_t b) { body_ = b; }
+
+    // Pose evaluation (pose/pose.cpp).
+    void compute_pose();
+    void compute_adjust();
+
+    // Lighting and chrome (render/lighting.cpp).
+    void setup_lights();
+    float shade_normal(int bone, std::int32_t flags, const Vec3& normal) const;
+    void chrome_coords(int bone, const Vec3& normal, std::int32_t st[2]) const;
+
+    // Drawing (render/draw.cpp).
+    void draw();
+    void select_submodel(int part);
+    void draw_submodel();
+};

@@ -1,0 +1,25 @@
+# Sourced by the set-up scripts: installs the Debian packages the build and the
+# tests need, when they are missing.
+PENWICK_PACKAGES="cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
+libx11-dev libxtst-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils"
+
+penwick_install_deps() {
+    local missing=""
+    for p in $PENWICK_PACKAGES; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "installing:$missing"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get install -y --no-install-recommends $missing >/dev/null ||
+            { apt-get update >/dev/null && apt-get install -y --no-install-recommends $missing >/dev/null; } ||
+            { echo "could not install:$missing"; exit 1; }
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo apt-get install -y --no-install-recommends $missing || { echo "could not install:$missing"; exit 1; }
+    else
+        echo "missing packages:$missing"
+        echo "install them with: sudo apt-get install -y$missing"
+        exit 1
+    fi
+}
