@@ -1,0 +1,51 @@
+// The main window's keyboard and mouse callbacks: the rules of input_rules.cpp
+// plus the window-system side.
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/input_rules.h"
+#include "shell/viewer.h"
+
+std::int32_t body_counter = 0;
+bool info_hidden = false;
+
+namespace {
+
+void toggle_info_window() {
+    info_hidden = !info_hidden;
+    glutSetWindow(info_window);
+    if (info_hidden) {
+        glutHideWindow();
+    } else {
+        glutShowWindow();
+    }
+}
+
+}  // namespace
+
+void on_key(unsigned char key, int x, int /*y*/) {
+    switch (apply_key(key, x, view, model, body_counter)) {
+    case KEY_EFFECT_QUIT:
+        std::fflush(stdout);
+        std::exit(0);
+    case KEY_EFFECT_HELP:
+        print_key_help();
+        break;
+    case KEY_EFFECT_TOGGLE_INFO:
+        toggle_info_window();
+        break;
+    case KEY_EFFECT_NONE:
+        break;
+    }
+    request_redraw();
+}
+
+void on_mouse(int button, int state, int x, int y) {
+    if (apply_button(view, button, state, x, y)) request_redraw();
+}
+
+void on_motion(int x, int y) {
+    if (apply_motion(view, x, y)) request_redraw();
+}

@@ -1,0 +1,70 @@
+// Start-up pieces shared by main() and the callbacks: the title, the banner
+// and key list, scene set-up, reshape and the redraw request.
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+
+#include "shell/viewer.h"
+
+int main_window = 0;
+int info_window = 0;
+ModelInstance model;
+
+std::string window_title(const char* path) {
+    return std::string("Penwick v1.11. Current Model:") + path;
+}
+
+void print_banner(const char* program) {
+    std::printf("Penwick - a viewer for animated skeletal .mdl models\n");
+    std::printf("Written by the Penwick developers\n");
+    std::printf("Version 1.11. Releasedate: 28th of January 1999\n");
+    std::printf("Press 'h' in program for help\n\n");
+    std::printf("usage : %s <filename>\n", program);
+    std::printf("\nIn program keys:\n");
+    print_key_help();
+}
+
+void print_key_help() {
+    std::printf("left mouse   - pan\n");
+    std::printf("right mouse  - rotate\n");
+    std::printf("z            - zoom out\n");
+    std::printf("x            - zoom in\n");
+    std::printf("n            - next sequence\n");
+    std::printf("p            - previous sequence\n");
+    std::printf("b            - next body\n");
+    std::printf("s            - toggle subwindow on/off\n");
+    // Pressed keys print while the viewer runs; whoever reads the console
+    // should see them at once, also when the process is later killed.
+    std::fflush(stdout);
+}
+
+void init_render_state() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(50.0, 1.0, 0.1, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0.0f, 0.0f, 0.5f, 0.0f);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void init_scene(const char* path) {
+    model.load(path);  // prints the reason and exits with status 1 on failure
+    model.select_sequence(0);
+    for (int c = 0; c < 4; ++c) model.set_controller(c, 0.0);
+    model.set_aux_channel(0.0);
+    init_render_state();
+}
+
+void on_reshape(int width, int height) {
+    // The projection keeps aspect 1.0: a wide window stretches the picture.
+    glViewport(0, 0, width, height);
+}
+
+void request_redraw() {
+    glutSetWindow(main_window);
+    glutPostRedisplay();
+    glutSetWindow(info_window);
+    glutPostRedisplay();
+}
