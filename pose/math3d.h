@@ -28,9 +28,11 @@ struct Mat34 {
 
 // 1 when every component differs by at most 0.001 (a double bound: the float
 // nearest 0.001 lies above it, so a float32 difference of 0.001 is not close).
+// The float difference is exact in double. Written as "not within" so that a
+// NaN component counts as far.
 inline int vec_close(const Vec3& a, const Vec3& b) {
     for (int i = 0; i < 3; ++i) {
-        if (std::fabs(double(a[i]) - double(b[i])) > 0.001) return 0;
+        if (!(std::fabs(double(a[i]) - double(b[i])) <= 0.001)) return 0;
     }
     return 1;
 }
