@@ -15,6 +15,7 @@ constexpr std::size_t kTailPadding = 8;
 struct FileBuffer {
     std::vector<std::uint8_t> storage;  // size + kTailPadding bytes, the padding zero
     std::size_t size = 0;               // bytes of the file itself
+    std::size_t expected_size = 0;      // after a short read: the size the file claimed
 
     bool empty() const { return storage.empty(); }
     const std::uint8_t* data() const { return storage.data(); }

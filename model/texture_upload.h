@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace mdl {
+
+constexpr std::int32_t kMaxTextureSide = 256;
 
 // Resamples the texture of `texture_record` (its width and height are read
 // from the record) to power-of-two sides of at most 256, expands the palette
@@ -11,5 +14,26 @@ namespace mdl {
 // upload order, never reused) and stores that name in the record's
 // pixel_offset. Needs a current GL context.
 void upload_texture(std::uint8_t* texture_record, const std::uint8_t* pixels, const std::uint8_t* palette);
+
+// The pieces of the upload that need no GL, for tests and tools.
+
+// Output side for a source side: the smallest power of two not below it,
+// at most 256 (1 for sides of 1 or less).
+std::int32_t texture_output_size(std::int32_t source);
+
+// Source positions sampled along one axis: first[i] and second[i] are the
+// source indices a quarter and three quarters across output texel i, for
+// i < out. Positions are computed in double and truncated.
+void sampling_table(std::int32_t source, std::int32_t out, std::int32_t first[], std::int32_t second[]);
+
+struct ResampledTexture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> rgba;  // width * height texels, R G B A, row after row
+};
+
+// `pixels` holds width * height palette indices, `palette` 256 RGB entries.
+ResampledTexture resample_texture(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                                  const std::uint8_t* palette);
 
 }  // namespace mdl

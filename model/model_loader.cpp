@@ -1,0 +1,160 @@
+#include "model/model_loader.h"
+
+#include <cstdio>
+#include <string>
+
+#include "model/model_format.h"
+#include "model/validate.h"
+
+namespace mdl {
+
+bool read_disk_file(const std::string& path, FileBuffer& out, bool& short_read) {
+    short_read = false;
+    out = FileBuffer{};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    bool rewound = std::fseek(f, 0, SEEK_SET) == 0;
+    // Offsets are int32, so nothing past 2 GiB can be addressed; a size that
+    // cannot be learnt or is that large (a directory can report one) is
+    // treated as a read that came up short instead of being allocated.
+    if (size < 0 || !rewound || size > 0x7FFFFFFF) {
+        std::fclose(f);
+        out.storage.assign(kTailPadding, 0);
+        out.expected_size = size < 0 ? 0 : static_cast<std::size_t>(size);
+        short_read = true;
+        return true;
+    }
+    out.storage.assign(static_cast<std::size_t>(size) + kTailPadding, 0);
+    out.size = static_cast<std::size_t>(size);
+    std::size_t got = out.size == 0 ? 0 : std::fread(out.storage.data(), 1, out.size, f);
+    std::fclose(f);
+    if (got != out.size) {
+        out.expected_size = out.size;
+        out.size = got;  // the unread rest of the storage stays zero
+        short_read = true;
+    }
+    return true;
+}
+
+// The suffix replaces the last four characters whatever they are; a shorter
+// path is replaced whole. No fixed-size buffer: any length works.
+static std::string with_suffix(const std::string& path, const std::string& suffix) {
+    std::string stem = path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string();
+    return stem + suffix;
+}
+
+std::string texture_file_name(const std::string& path) { return with_suffix(path, "T.mdl"); }
+
+std::string group_file_name(const std::string& path, int group) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%02d.mdl", group);
+    return with_suffix(path, suffix);
+}
+
+std::string LoadError::message() const {
+    switch (status) {
+    case LoadStatus::ok: return std::string();
+    case LoadStatus::unable_to_open: return "unable to open " + path + "\n";
+    case LoadStatus::invalid: return "invalid model file " + path + ": " + reason + "\n";
+    }
+    return std::string();
+}
+
+namespace {
+
+LoadError invalid(const std::string& path, const std::string& reason) {
+    LoadError e;
+    e.status = LoadStatus::invalid;
+    e.path = path;
+    e.reason = reason;
+    return e;
+}
+
+// Opens and reads one file whole; a file that cannot be opened or that reads
+// short is an error.
+LoadError read_whole(const std::string& path, FileReader reader, FileBuffer& out) {
+    bool short_read = false;
+    out = FileBuffer{};
+    if (!reader(path, out, short_read)) {
+        LoadError e;
+        e.status = LoadStatus::unable_to_open;
+        e.path = path;
+        return e;
+    }
+    if (short_read) {
+        return invalid(path, "read " + std::to_string(out.size) + " of its " +
+                                 std::to_string(out.expected_size) + " bytes");
+    }
+    if (out.storage.size() < out.size + kTailPadding) {
+        // A reader that did not pad: pad here, so that the successor read
+        // past a file's last stream still lands on zeros.
+        out.storage.resize(out.size + kTailPadding, 0);
+    }
+    return LoadError{};
+}
+
+LoadError as_error(const std::string& path, const std::string& reason) {
+    return reason.empty() ? LoadError{} : invalid(path, reason);
+}
+
+// The texture step of a main or texture file: textures are validated before
+// any of them reaches the uploader.
+LoadError upload_file_textures(const std::string& path, TextureUploader upload, FileBuffer& file) {
+    if (LoadError e = as_error(path, check_uploaded_textures(file))) return e;
+    if (!upload) return LoadError{};
+    ModelHeader h{file.data()};
+    if (h.texture_offset() == 0) return LoadError{};
+    for (std::int32_t i = 0; i < h.texture_count(); ++i) {
+        std::uint8_t* record = file.data() + h.texture_offset() + std::size_t(i) * TextureRecord::kSize;
+        TextureRecord t{record};
+        const std::uint8_t* pixels = file.data() + t.pixel_offset();
+        const std::uint8_t* palette = pixels + std::size_t(t.width()) * std::size_t(t.height());
+        upload(record, pixels, palette);
+    }
+    return LoadError{};
+}
+
+}  // namespace
+
+LoadError read_model_file(const std::string& path, FileReader reader, TextureUploader upload, FileBuffer& out) {
+    if (LoadError e = read_whole(path, reader, out)) return e;
+    if (LoadError e = as_error(path, check_header_size(out))) return e;
+    return upload_file_textures(path, upload, out);
+}
+
+LoadError read_group_file(const std::string& path, FileReader reader, FileBuffer& out) {
+    return read_whole(path, reader, out);
+}
+
+LoadError load_model_files(const std::string& path, FileReader reader, TextureUploader upload, ModelFiles& out) {
+    // The main file's own records are checked before its textures are
+    // uploaded and before any companion is opened.
+    if (LoadError e = read_whole(path, reader, out.main)) return e;
+    if (LoadError e = as_error(path, check_header_size(out.main))) return e;
+    if (LoadError e = as_error(path, check_main_file(out.main))) return e;
+    if (LoadError e = upload_file_textures(path, upload, out.main)) return e;
+
+    ModelHeader h{out.main.data()};
+    std::string texture_path = path;
+    out.uses_texture_file = h.texture_count() == 0;
+    if (out.uses_texture_file) {
+        texture_path = texture_file_name(path);
+        if (LoadError e = read_model_file(texture_path, reader, upload, out.texture_file)) return e;
+    }
+    for (std::int32_t g = 1; g < h.group_count(); ++g) {
+        if (LoadError e = read_group_file(group_file_name(path, g), reader, out.groups[g])) return e;
+    }
+
+    const FileBuffer& textures = out.uses_texture_file ? out.texture_file : out.main;
+    if (LoadError e = as_error(texture_path, check_texture_source(textures, out.main))) return e;
+    if (LoadError e = as_error(path, check_skin_refs(out.main, textures))) return e;
+    AnimFault fault = check_animations(out.main, out.groups);
+    if (!fault.reason.empty()) {
+        return invalid(fault.group == 0 ? path : group_file_name(path, fault.group), fault.reason);
+    }
+    return LoadError{};
+}
+
+}  // namespace mdl

@@ -1,0 +1,75 @@
+#include "model/texture_upload.h"
+
+#include <GL/gl.h>
+
+#include "model/model_format.h"
+
+namespace mdl {
+
+namespace {
+// Names are handed out in upload order for the life of the process.
+std::int32_t next_texture_name = 1;
+}  // namespace
+
+std::int32_t texture_output_size(std::int32_t source) {
+    std::int32_t out = 1;
+    // Stopping at 256 gives the same result as doubling past it and then
+    // capping, without overflowing for huge sides.
+    if (source > 1) {
+        while (out < source && out < kMaxTextureSide) out *= 2;
+    }
+    return out;
+}
+
+void sampling_table(std::int32_t source, std::int32_t out, std::int32_t first[], std::int32_t second[]) {
+    // Ratio, sum and product stay in double; only the product is truncated,
+    // which keeps the last entry on the last source texel (300 -> 256: 299).
+    const double ratio = static_cast<double>(source) / static_cast<double>(out);
+    for (std::int32_t i = 0; i < out; ++i) {
+        first[i] = static_cast<std::int32_t>((i + 0.25) * ratio);
+        second[i] = static_cast<std::int32_t>((i + 0.75) * ratio);
+    }
+}
+
+ResampledTexture resample_texture(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                                  const std::uint8_t* palette) {
+    ResampledTexture r;
+    r.width = texture_output_size(width);
+    r.height = texture_output_size(height);
+    std::int32_t col1[kMaxTextureSide], col2[kMaxTextureSide];
+    std::int32_t row1[kMaxTextureSide], row2[kMaxTextureSide];
+    sampling_table(width, r.width, col1, col2);
+    sampling_table(height, r.height, row1, row2);
+
+    r.rgba.resize(std::size_t(r.width) * std::size_t(r.height) * 4);
+    std::uint8_t* out = r.rgba.data();
+    for (std::int32_t j = 0; j < r.height; ++j) {
+        // Row starts as byte offsets; 64-bit since width * height may pass 2^31.
+        const std::uint8_t* src1 = pixels + std::int64_t(row1[j]) * width;
+        const std::uint8_t* src2 = pixels + std::int64_t(row2[j]) * width;
+        for (std::int32_t i = 0; i < r.width; ++i) {
+            const std::uint8_t* p1 = palette + 3 * src1[col1[i]];
+            const std::uint8_t* p2 = palette + 3 * src1[col2[i]];
+            const std::uint8_t* p3 = palette + 3 * src2[col1[i]];
+            const std::uint8_t* p4 = palette + 3 * src2[col2[i]];
+            for (int c = 0; c < 3; ++c) *out++ = static_cast<std::uint8_t>((p1[c] + p2[c] + p3[c] + p4[c]) >> 2);
+            *out++ = 255;
+        }
+    }
+    return r;
+}
+
+void upload_texture(std::uint8_t* texture_record, const std::uint8_t* pixels, const std::uint8_t* palette) {
+    TextureRecord t{texture_record};
+    ResampledTexture image = resample_texture(t.width(), t.height(), pixels, palette);
+    const std::int32_t name = next_texture_name;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    store_texture_name(texture_record, name);
+    ++next_texture_name;
+}
+
+}  // namespace mdl
