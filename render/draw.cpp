@@ -1,0 +1,115 @@
+// Drawing the posed model: body part and submodel selection, then each
+// mesh's command stream as textured, lit strips and fans in immediate mode.
+#include <GL/gl.h>
+
+#include <cstdint>
+
+#include "pose/model_instance.h"
+#include "render/render_state.h"
+#include "render/submodel_passes.h"
+
+namespace {
+
+void draw_meshes(const ModelInstance& m, SkinRow row) {
+    const std::uint8_t* base = m.header.data();
+    const mdl::SubmodelRecord sm = m.submodel;
+    const std::uint8_t* meshes = base + sm.mesh_offset();
+    const int mesh_count = sm.mesh_count();
+    for (int i = 0; i < mesh_count; ++i) {
+        const mdl::MeshRecord mesh{meshes + mdl::MeshRecord::kSize * i};
+        const mdl::TextureRecord tex = mesh_texture(row, mesh);
+        // The file's own size, not the resampled one: s and t are texels of
+        // the stored image, and the uploaded image covers the same 0..1.
+        const float su = float(1.0 / tex.width());
+        const float tu = float(1.0 / tex.height());
+        const bool chrome = (tex.flags() & mdl::TEX_CHROME) != 0;
+        // Upload left the texture object name in pixel_offset.
+        glBindTexture(GL_TEXTURE_2D, GLuint(tex.pixel_offset()));
+        const std::uint8_t* cmd = base + mesh.command_offset();
+        for (;;) {
+            int count = mdl::load_i16(cmd);
+            cmd += mdl::kCommandEntrySize;
+            if (count == 0) break;
+            if (count < 0) {
+                count = -count;
+                glBegin(GL_TRIANGLE_FAN);
+            } else {
+                glBegin(GL_TRIANGLE_STRIP);
+            }
+            for (; count > 0; --count, cmd += mdl::kCommandGroupSize) {
+                const int vi = mdl::load_i16(cmd);
+                const int ni = mdl::load_i16(cmd + 2);
+                if (chrome) {
+                    glTexCoord2f(float(chrome_st[ni][0] * double(su)), float(chrome_st[ni][1] * double(tu)));
+                } else {
+                    glTexCoord2f(float(mdl::load_i16(cmd + 4) * double(su)),
+                                 float(mdl::load_i16(cmd + 6) * double(tu)));
+                }
+                const Vec3& lv = light_value[ni];
+                glColor4f(lv[0], lv[1], lv[2], 1.0f);
+                const Vec3& p = world_vertex[vi];
+                glVertex3f(p[0], p[1], p[2]);
+            }
+            glEnd();
+        }
+    }
+}
+
+}  // namespace
+
+void ModelInstance::draw() {
+    // Counted before anything else, also for a model with nothing to draw:
+    // the chrome stamps of the previous draw must go stale. Unsigned so that
+    // a very long session wraps instead of overflowing.
+    draw_count = std::int32_t(std::uint32_t(draw_count) + 1u);
+    const int parts = main_header().body_part_count();
+    if (parts == 0) return;
+
+    glPushMatrix();
+    glTranslatef(origin[0], origin[1], origin[2]);
+    glRotatef(angles[1], 0.0f, 0.0f, 1.0f);
+    glRotatef(angles[0], 0.0f, 1.0f, 0.0f);
+    glRotatef(angles[2], 1.0f, 0.0f, 0.0f);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    compute_pose();
+    setup_lights();
+
+    body_total_ = 0;
+    for (int i = 0; i < parts; ++i) {
+        select_submodel(i);
+        draw_submodel();
+    }
+
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glPopMatrix();
+}
+
+void ModelInstance::select_submodel(int part) {
+    const mdl::ModelHeader h = main_header();
+    // draw passes 0 .. body_part_count - 1; anything else (negative indices
+    // too, which would read before the array) falls back to the first part.
+    if (part < 0 || part >= h.body_part_count()) part = 0;
+    const mdl::BodyPartRecord bp{header.data() + h.body_part_offset() + mdl::BodyPartRecord::kSize * part};
+    const std::int32_t count = bp.submodel_count();
+    const std::int32_t divisor = bp.body_divisor();
+    // The body number is mixed-radix: this part's digit is body / divisor
+    // modulo its submodel count. The shell keeps body non-negative; a negative
+    // one (set_body takes any value) is folded into range rather than
+    // indexing before the submodel array.
+    std::int32_t index = (body_ / divisor) % count;
+    if (index < 0) index += count;
+    // Product in 64 bits: validation bounds each factor, not their product.
+    body_total_ = std::int32_t(std::int64_t(count) * divisor);
+    submodel = mdl::SubmodelRecord{header.data() + bp.submodel_offset() + mdl::SubmodelRecord::kSize * index};
+}
+
+void ModelInstance::draw_submodel() {
+    const SkinRow row = resolve_skin_row(*this);
+    transform_vertices(*this);
+    light_normals(*this, row);
+    // Only the mode: culling itself stays off, so both sides of every
+    // triangle are drawn.
+    glCullFace(GL_FRONT);
+    draw_meshes(*this, row);
+}
