@@ -1,7 +1,13 @@
 #include "model/validate.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "model/model_format.h"
 
@@ -57,9 +63,441 @@ std::string check_uploaded_textures(const FileBuffer& f) {
     return {};
 }
 
-std::string check_main_file(const FileBuffer&) { return {}; }
-std::string check_texture_source(const FileBuffer&, const FileBuffer&) { return {}; }
-std::string check_skin_refs(const FileBuffer&, const FileBuffer&) { return {}; }
-AnimFault check_animations(const FileBuffer&, const FileBuffer[]) { return {}; }
+namespace {
+
+// Extremes of the vertex and normal indices met on a command stream from
+// some count entry to its terminating 0, or the fact that it runs off the
+// file. Several meshes may share a stream or its tail, so every count entry
+// is scanned once and its summary reused.
+struct CommandSummary {
+    bool ends = true;
+    std::int32_t min_vertex = INT32_MAX, max_vertex = INT32_MIN;
+    std::int32_t min_normal = INT32_MAX, max_normal = INT32_MIN;
+};
+
+CommandSummary merge(const CommandSummary& a, const CommandSummary& b) {
+    CommandSummary m;
+    m.ends = a.ends && b.ends;
+    m.min_vertex = std::min(a.min_vertex, b.min_vertex);
+    m.max_vertex = std::max(a.max_vertex, b.max_vertex);
+    m.min_normal = std::min(a.min_normal, b.min_normal);
+    m.max_normal = std::max(a.max_normal, b.max_normal);
+    return m;
+}
+
+class CommandWalker {
+public:
+    explicit CommandWalker(const FileBuffer& f) : f_(f) {}
+
+    CommandSummary walk(int64_t start) {
+        std::vector<std::pair<int64_t, CommandSummary>> path;
+        CommandSummary tail;
+        int64_t p = start;
+        const int64_t size = static_cast<int64_t>(f_.size);
+        for (;;) {
+            if (auto it = memo_.find(p); it != memo_.end()) {
+                tail = it->second;
+                break;
+            }
+            if (p < 0 || p + 2 > size) {
+                tail.ends = false;
+                break;
+            }
+            const int64_t n = load_i16(f_.data() + p);
+            if (n == 0) {
+                memo_[p] = tail;
+                break;
+            }
+            const int64_t groups = n < 0 ? -n : n;
+            const int64_t end = p + 2 + groups * int64_t(kCommandGroupSize);
+            if (end > size) {
+                tail.ends = false;
+                break;
+            }
+            CommandSummary own;
+            for (int64_t g = p + 2; g < end; g += kCommandGroupSize) {
+                const std::int32_t v = load_i16(f_.data() + g), nn = load_i16(f_.data() + g + 2);
+                own.min_vertex = std::min(own.min_vertex, v);
+                own.max_vertex = std::max(own.max_vertex, v);
+                own.min_normal = std::min(own.min_normal, nn);
+                own.max_normal = std::max(own.max_normal, nn);
+            }
+            path.emplace_back(p, own);
+            p = end;
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            tail = merge(it->second, tail);
+            memo_[it->first] = tail;
+        }
+        return tail;
+    }
+
+private:
+    const FileBuffer& f_;
+    std::unordered_map<int64_t, CommandSummary> memo_;
+};
+
+std::string check_bones(const FileBuffer& f, const ModelHeader& h) {
+    const int64_t count = h.bone_count();
+    if (count < 0 || count > kMaxBones) return "bone_count " + to_string(count) + " is not 0 to " + to_string(kMaxBones);
+    if (!inside(f, h.bone_offset(), count, BoneRecord::kSize)) {
+        return past_end("the bone array", h.bone_offset(), count, BoneRecord::kSize, f);
+    }
+    const std::int32_t controllers = h.controller_count();
+    for (int64_t i = 0; i < count; ++i) {
+        BoneRecord b{f.data() + h.bone_offset() + i * BoneRecord::kSize};
+        const std::string name = "bone " + to_string(i);
+        if (b.parent() != -1 && (b.parent() < 0 || b.parent() >= i)) {
+            return name + ": parent " + to_string(b.parent()) + " is not -1 or an earlier bone";
+        }
+        for (int c = 0; c < kChannelCount; ++c) {
+            const std::int32_t slot = b.controller_slot(c);
+            if (slot != -1 && (slot < 0 || slot >= controllers)) {
+                return name + ": controller_slot of channel " + to_string(c) + " is " + to_string(slot) +
+                       ", not -1 or a controller index below controller_count " + to_string(controllers);
+            }
+        }
+    }
+    return {};
+}
+
+std::string check_controllers(const FileBuffer& f, const ModelHeader& h) {
+    const int64_t count = h.controller_count();
+    if (count < 0 || count > kMaxControllers) {
+        return "controller_count " + to_string(count) + " is not 0 to " + to_string(kMaxControllers);
+    }
+    if (!inside(f, h.controller_offset(), count, ControllerRecord::kSize)) {
+        return past_end("the controller array", h.controller_offset(), count, ControllerRecord::kSize, f);
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        ControllerRecord c{f.data() + h.controller_offset() + i * ControllerRecord::kSize};
+        // The channel indexes the four controller settings and the auxiliary one.
+        if (c.channel() < 0 || c.channel() > 4) {
+            return "controller " + to_string(i) + ": channel " + to_string(c.channel()) + " is not 0 to 4";
+        }
+    }
+    return {};
+}
+
+std::string sequence_label(int64_t i, const SequenceRecord& s) {
+    const char* bytes = s.name_bytes();
+    std::size_t len = 0;
+    while (len < SequenceRecord::kNameSize && bytes[len] != 0) ++len;
+    return "sequence " + to_string(i) + " '" + std::string(bytes, len) + "'";
+}
+
+std::string check_sequences(const FileBuffer& f, const ModelHeader& h) {
+    const int64_t count = h.sequence_count();
+    if (count <= 0) return "a model with no sequences (sequence_count " + to_string(count) + ")";
+    if (!inside(f, h.sequence_offset(), count, SequenceRecord::kSize)) {
+        return past_end("the sequence array", h.sequence_offset(), count, SequenceRecord::kSize, f);
+    }
+    const int64_t groups = h.group_count();
+    if (groups < 0 || groups > kMaxGroups) return "group_count " + to_string(groups) + " is not 0 to " + to_string(kMaxGroups);
+    if (!inside(f, h.group_offset(), groups, GroupRecord::kSize)) {
+        return past_end("the group array", h.group_offset(), groups, GroupRecord::kSize, f);
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        SequenceRecord s{f.data() + h.sequence_offset() + i * SequenceRecord::kSize};
+        if (!std::isfinite(s.fps())) return sequence_label(i, s) + ": fps is not a finite number";
+        if ((s.motion_flags() & (MOTION_X | MOTION_Y | MOTION_Z)) != 0 &&
+            (s.motion_bone() < 0 || s.motion_bone() >= h.bone_count())) {
+            return sequence_label(i, s) + ": motion_bone " + to_string(s.motion_bone()) +
+                   " is not below bone_count " + to_string(h.bone_count());
+        }
+        if (s.group() < 0 || s.group() >= groups) {
+            return sequence_label(i, s) + ": group " + to_string(s.group()) + " is not below group_count " +
+                   to_string(groups);
+        }
+    }
+    return {};
+}
+
+std::string check_bone_indices(const FileBuffer& f, int64_t offset, int64_t count, std::int32_t bones,
+                               const std::string& where, const char* what) {
+    for (int64_t i = 0; i < count; ++i) {
+        const std::uint8_t b = f.data()[offset + i];
+        if (b >= bones) {
+            return where + ": " + what + " " + to_string(i) + " has bone " + to_string(b) +
+                   ", not below bone_count " + to_string(bones);
+        }
+    }
+    return {};
+}
+
+std::string check_submodel(const FileBuffer& f, const ModelHeader& h, const SubmodelRecord& sm,
+                           const std::string& where, CommandWalker& commands) {
+    const int64_t meshes = sm.mesh_count(), vertices = sm.vertex_count();
+    if (meshes < 0) return where + ": mesh_count " + to_string(meshes) + " is negative";
+    if (!inside(f, sm.mesh_offset(), meshes, MeshRecord::kSize)) {
+        return where + ": " + past_end("the mesh array", sm.mesh_offset(), meshes, MeshRecord::kSize, f);
+    }
+    if (vertices < 0 || vertices > kMaxSubmodelVertices) {
+        return where + ": vertex_count " + to_string(vertices) + " is not 0 to " + to_string(kMaxSubmodelVertices);
+    }
+    if (!inside(f, sm.vertex_bone_offset(), vertices, 1)) {
+        return where + ": " + past_end("the vertex bone indices", sm.vertex_bone_offset(), vertices, 1, f);
+    }
+    if (!inside(f, sm.vertex_offset(), vertices, kVec3Size)) {
+        return where + ": " + past_end("the vertices", sm.vertex_offset(), vertices, kVec3Size, f);
+    }
+    if (auto r = check_bone_indices(f, sm.vertex_bone_offset(), vertices, h.bone_count(), where, "vertex"); !r.empty()) {
+        return r;
+    }
+
+    int64_t normals = 0;
+    for (int64_t m = 0; m < meshes; ++m) {
+        MeshRecord mesh{f.data() + sm.mesh_offset() + m * MeshRecord::kSize};
+        if (mesh.normal_count() < 0) {
+            return where + ", mesh " + to_string(m) + ": normal_count " + to_string(mesh.normal_count()) + " is negative";
+        }
+        normals += mesh.normal_count();
+        // Checked as it grows, so a long mesh array cannot overflow the sum.
+        if (normals > kMaxSubmodelNormals) {
+            return where + ": the normal_count of its meshes add up to more than " + to_string(kMaxSubmodelNormals);
+        }
+    }
+    if (!inside(f, sm.normal_bone_offset(), normals, 1)) {
+        return where + ": " + past_end("the normal bone indices", sm.normal_bone_offset(), normals, 1, f);
+    }
+    if (!inside(f, sm.normal_offset(), normals, kVec3Size)) {
+        return where + ": " + past_end("the normals", sm.normal_offset(), normals, kVec3Size, f);
+    }
+    if (auto r = check_bone_indices(f, sm.normal_bone_offset(), normals, h.bone_count(), where, "normal"); !r.empty()) {
+        return r;
+    }
+
+    for (int64_t m = 0; m < meshes; ++m) {
+        MeshRecord mesh{f.data() + sm.mesh_offset() + m * MeshRecord::kSize};
+        const std::string name = where + ", mesh " + to_string(m);
+        const CommandSummary c = commands.walk(mesh.command_offset());
+        if (!c.ends) {
+            return name + ": the command stream at offset " + to_string(mesh.command_offset()) +
+                   " runs past the end of the file of " + to_string(f.size) + " bytes before its closing 0";
+        }
+        if (c.min_vertex < 0) {
+            return name + ": vertex index " + to_string(c.min_vertex) + " in the command stream is negative";
+        }
+        if (c.max_vertex != INT32_MIN && c.max_vertex >= vertices) {
+            return name + ": vertex index " + to_string(c.max_vertex) +
+                   " in the command stream is not below its vertex count " + to_string(vertices);
+        }
+        if (c.min_normal < 0) {
+            return name + ": normal index " + to_string(c.min_normal) + " in the command stream is negative";
+        }
+        if (c.max_normal != INT32_MIN && c.max_normal >= normals) {
+            return name + ": normal index " + to_string(c.max_normal) +
+                   " in the command stream is not below its normal count " + to_string(normals);
+        }
+    }
+    return {};
+}
+
+std::string check_body_parts(const FileBuffer& f, const ModelHeader& h) {
+    const int64_t count = h.body_part_count();
+    if (count < 0) return "body_part_count " + to_string(count) + " is negative";
+    if (!inside(f, h.body_part_offset(), count, BodyPartRecord::kSize)) {
+        return past_end("the body part array", h.body_part_offset(), count, BodyPartRecord::kSize, f);
+    }
+    CommandWalker commands(f);
+    for (int64_t p = 0; p < count; ++p) {
+        BodyPartRecord part{f.data() + h.body_part_offset() + p * BodyPartRecord::kSize};
+        const std::string name = "body part " + to_string(p);
+        if (part.submodel_count() <= 0) {
+            return name + ": submodel_count " + to_string(part.submodel_count()) + " is not above 0";
+        }
+        if (part.body_divisor() <= 0) {
+            return name + ": body_divisor " + to_string(part.body_divisor()) + " is not above 0";
+        }
+        if (!inside(f, part.submodel_offset(), part.submodel_count(), SubmodelRecord::kSize)) {
+            return name + ": " +
+                   past_end("the submodel array", part.submodel_offset(), part.submodel_count(), SubmodelRecord::kSize, f);
+        }
+        for (int64_t s = 0; s < part.submodel_count(); ++s) {
+            SubmodelRecord sm{f.data() + part.submodel_offset() + s * SubmodelRecord::kSize};
+            std::string r = check_submodel(f, h, sm, name + ", submodel " + to_string(s), commands);
+            if (!r.empty()) return r;
+        }
+    }
+    return {};
+}
+
+// Calls `fn(mesh)` for every mesh of a main file whose structure was checked.
+template <class Fn>
+std::string for_each_mesh(const FileBuffer& f, Fn fn) {
+    ModelHeader h{f.data()};
+    for (int64_t p = 0; p < h.body_part_count(); ++p) {
+        BodyPartRecord part{f.data() + h.body_part_offset() + p * BodyPartRecord::kSize};
+        for (int64_t s = 0; s < part.submodel_count(); ++s) {
+            SubmodelRecord sm{f.data() + part.submodel_offset() + s * SubmodelRecord::kSize};
+            for (int64_t m = 0; m < sm.mesh_count(); ++m) {
+                MeshRecord mesh{f.data() + sm.mesh_offset() + m * MeshRecord::kSize};
+                std::string where =
+                    "body part " + to_string(p) + ", submodel " + to_string(s) + ", mesh " + to_string(m);
+                std::string r = fn(mesh, where);
+                if (!r.empty()) return r;
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string check_main_file(const FileBuffer& f) {
+    ModelHeader h{f.data()};
+    // Controllers first: bones name them by index.
+    for (auto check : {check_controllers, check_bones, check_sequences, check_body_parts}) {
+        std::string r = check(f, h);
+        if (!r.empty()) return r;
+    }
+    return {};
+}
+
+std::string check_texture_source(const FileBuffer& t, const FileBuffer& main) {
+    ModelHeader h{t.data()};
+    const int64_t count = h.texture_count();
+    if (count < 0) return "texture_count " + to_string(count) + " is negative";
+    if (!inside(t, h.texture_offset(), count, TextureRecord::kSize)) {
+        return past_end("the texture array", h.texture_offset(), count, TextureRecord::kSize, t);
+    }
+    // Drawing divides texel coordinates by the size.
+    for (int64_t i = 0; i < count; ++i) {
+        TextureRecord r{t.data() + h.texture_offset() + i * TextureRecord::kSize};
+        if (r.width() <= 0) return "texture " + to_string(i) + ": width " + to_string(r.width()) + " is not above 0";
+        if (r.height() <= 0) return "texture " + to_string(i) + ": height " + to_string(r.height()) + " is not above 0";
+    }
+    const int64_t families = h.skin_family_count(), slots = h.skin_slot_count();
+    if (families < 0) return "skin_family_count " + to_string(families) + " is negative";
+    if (slots < 0) return "skin_slot_count " + to_string(slots) + " is negative";
+    int64_t meshes = 0;
+    for_each_mesh(main, [&](const MeshRecord&, const std::string&) {
+        ++meshes;
+        return std::string();
+    });
+    const bool any_mesh = meshes > 0;
+    if (any_mesh && families < 1) return "skin_family_count is 0, but the model has meshes to skin";
+    if (any_mesh && slots < 1) return "skin_slot_count is 0, but the model has meshes to skin";
+    const int64_t entries = families * slots;
+    if (!inside(t, h.skin_offset(), entries, kSkinEntrySize)) {
+        return past_end("the skin table", h.skin_offset(), entries, kSkinEntrySize, t);
+    }
+    for (int64_t e = 0; e < entries; ++e) {
+        const std::int16_t index = load_i16(t.data() + h.skin_offset() + e * kSkinEntrySize);
+        if (index < 0 || index >= count) {
+            return "skin family " + to_string(e / slots) + ", slot " + to_string(e % slots) + ": texture " +
+                   to_string(index) + " is not below texture_count " + to_string(count);
+        }
+    }
+    return {};
+}
+
+std::string check_skin_refs(const FileBuffer& main, const FileBuffer& t) {
+    const std::int32_t slots = ModelHeader{t.data()}.skin_slot_count();
+    return for_each_mesh(main, [&](const MeshRecord& mesh, const std::string& where) {
+        if (mesh.skin_ref() >= 0 && mesh.skin_ref() < slots) return std::string();
+        return where + ": skin_ref " + to_string(mesh.skin_ref()) + " is not below skin_slot_count " +
+               to_string(slots);
+    });
+}
+
+namespace {
+
+// For run-length value streams: safe(p) is the highest frame, counted from
+// the run at p, that the decoder can reach with every read inside the file
+// (-1 when not even frame 0 is). The decoder for frame k walks run headers,
+// stepping past runs whose total <= k; in the run that covers k' it reads
+// values up to index min(k' + 1, valid - 1), and at the run's last frame the
+// first value of the next run. That value may fall just past the end of the
+// file, into the zero padding of the buffer, when the run itself ends at the
+// end; nothing else may. Each run header's result is kept, so streams that
+// share runs are walked once and the work follows the size of the file, not
+// frame_count.
+class StreamWalker {
+public:
+    explicit StreamWalker(const FileBuffer& f) : f_(f) {}
+
+    int64_t safe(int64_t start) {
+        const int64_t size = static_cast<int64_t>(f_.size);
+        std::vector<std::pair<int64_t, int64_t>> path;  // runs passed through, with their total
+        int64_t p = start, tail;
+        for (;;) {
+            if (auto it = memo_.find(p); it != memo_.end()) {
+                tail = it->second;
+                break;
+            }
+            if (p < 0 || p + 2 > size) {
+                tail = -1;
+                break;
+            }
+            AnimValue header{f_.data() + p};
+            const int64_t valid = header.valid(), total = header.total();
+            const int64_t avail = (size - p - 2) / 2;  // values wholly inside the file
+            if (total > 0 && valid > avail) {
+                // Truncated run: frame m needs value min(m + 1, valid - 1) < avail.
+                tail = std::max<int64_t>(-1, std::min(total - 1, avail - 2));
+                memo_[p] = tail;
+                break;
+            }
+            path.emplace_back(p, total);
+            p += 2 * (valid + 1);
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            tail += it->second;
+            memo_[it->first] = tail;
+        }
+        return tail;
+    }
+
+private:
+    const FileBuffer& f_;
+    std::unordered_map<int64_t, int64_t> memo_;
+};
+
+}  // namespace
+
+AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
+    ModelHeader h{main.data()};
+    const int64_t bones = h.bone_count();
+    std::unique_ptr<StreamWalker> walkers[kMaxGroups];
+    for (int64_t i = 0; i < h.sequence_count(); ++i) {
+        SequenceRecord s{main.data() + h.sequence_offset() + i * SequenceRecord::kSize};
+        const int g = s.group();
+        const FileBuffer& buf = g == 0 ? main : groups[g];
+        const char* file = g == 0 ? "the main file" : "its group file";
+        int64_t base = s.anim_offset();
+        if (g == 0) base += GroupRecord{main.data() + h.group_offset()}.data_offset();
+        // The animations that pose evaluation blends: 4 for a blend_count of
+        // 4, 2 for 2, 3 or more than 4, otherwise 1.
+        const int64_t anims = s.blend_count() == 4 ? 4 : s.blend_count() > 1 ? 2 : 1;
+        if (bones == 0) continue;
+        if (!inside(buf, base, anims * bones, AnimChannels::kSize)) {
+            return {g, sequence_label(i, s) + ": its " + to_string(anims) + " animation arrays of " +
+                           to_string(bones) + " bones at offset " + to_string(base) + " do not lie inside " + file +
+                           " of " + to_string(buf.size) + " bytes"};
+        }
+        if (!walkers[g]) walkers[g] = std::make_unique<StreamWalker>(buf);
+        const int64_t last_frame = std::max<int64_t>(int64_t(s.frame_count()) - 1, 0);
+        for (int64_t a = 0; a < anims; ++a) {
+            for (int64_t b = 0; b < bones; ++b) {
+                const int64_t record = base + (a * bones + b) * int64_t(AnimChannels::kSize);
+                AnimChannels channels{buf.data() + record};
+                for (int c = 0; c < kChannelCount; ++c) {
+                    const std::uint16_t offset = channels.channel_offset(c);
+                    if (offset == 0) continue;
+                    const int64_t start = record + offset;
+                    const int64_t reach = walkers[g]->safe(start);
+                    if (reach >= last_frame) continue;
+                    return {g, sequence_label(i, s) + ", animation " + to_string(a) + ", bone " + to_string(b) +
+                                   ", channel " + to_string(c) + ": the value stream at offset " + to_string(start) +
+                                   " runs past the end of " + file + " of " + to_string(buf.size) +
+                                   " bytes at frame " + to_string(reach + 1) + " of " +
+                                   to_string(s.frame_count())};
+                }
+            }
+        }
+    }
+    return {};
+}
 
 }  // namespace mdl
