@@ -1,0 +1,77 @@
+#include "tools/common/tool_options.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tools {
+
+bool parse_int(const char* text, int& out) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool parse_real(const char* text, double& out) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+std::string sequence_name_at(const ModelInstance& m, int index) {
+    const char* bytes = m.sequence_record(index).name_bytes();
+    const void* nul = std::memchr(bytes, 0, mdl::SequenceRecord::kNameSize);
+    std::size_t len = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes)
+                          : mdl::SequenceRecord::kNameSize;
+    return std::string(bytes, len);
+}
+
+int find_sequence(const ModelInstance& m, const std::string& key) {
+    const int count = m.sequence_total();
+    int index = 0;
+    if (parse_int(key.c_str(), index)) return index >= 0 && index < count ? index : -1;
+    for (int i = 0; i < count; ++i) {
+        if (sequence_name_at(m, i) == key) return i;
+    }
+    return -1;
+}
+
+float playback_frame(double frame, int frame_count) {
+    if (frame_count < 2 || !(frame >= 0)) return 0.0f;
+    const double span = frame_count - 1.0;
+    // Stored as float first, then wrapped, in the order advance() uses.
+    double f = frame > FLT_MAX ? 0.0 : static_cast<float>(frame);
+    f -= std::trunc(f / span) * span;
+    float out = static_cast<float>(f);
+    // Rounding to float can land a value just below span on span itself.
+    if (out >= span) out = 0.0f;
+    return out;
+}
+
+bool load_like_viewer(ModelInstance& m, const std::string& path, mdl::TextureUploader upload) {
+    mdl::LoadError err = m.load_with(path, mdl::read_disk_file, upload);
+    if (!err) return true;
+    std::fputs(err.message().c_str(), stdout);
+    std::fflush(stdout);
+    return false;
+}
+
+void apply_start_settings(ModelInstance& m) {
+    m.select_sequence(0);
+    for (int c = 0; c < 4; ++c) m.set_controller(c, 0.0);
+    m.set_aux_channel(0.0);
+}
+
+}  // namespace tools
