@@ -1,0 +1,185 @@
+// Light values and chrome coordinates of single normals, with bone
+// transforms set by hand (no pose evaluation, no GL).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "model/model_format.h"
+#include "pose/pose.h"
+#include "render/lighting.h"
+#include "render/render_state.h"
+#include "tests/render/render_fixture.h"
+
+namespace {
+
+Mat34 translation(float x, float y, float z) {
+    return Mat34{{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}}};
+}
+
+// A quarter turn about x (y goes to z) at the origin.
+Mat34 quarter_turn_x() { return Mat34{{{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 0}}}; }
+
+// A quarter turn about z (x goes to y), placed at (0, 0, 1).
+Mat34 quarter_turn_z_at_z1() { return Mat34{{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 1}}}; }
+
+class LightingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mdlw::Model model = renderfix::one_bone_model();
+        model.bones.push_back(model.bones[0]);  // bone 1, child of nothing: a second root
+        model.sequences[0].anims[0].bones.resize(2);
+        // Without textures of its own the model would ask for a texture file.
+        model.textures.push_back(renderfix::solid_texture(4, 4, {255, 255, 255}));
+        renderfix::load(m, model, "lighting");
+    }
+    ModelInstance m;
+};
+
+TEST_F(LightingTest, ShadeValuesFollowTheSoftenedLambertFalloff) {
+    bone_transform[0] = translation(5, 6, 7);  // translation must not matter
+    bone_transform[1] = quarter_turn_x();
+    m.setup_lights();
+    EXPECT_EQ(ambient_light, 32);
+    EXPECT_EQ(shade_light, 192.0f);
+
+    struct Case {
+        const char* what;
+        int bone;
+        std::int32_t flags;
+        Vec3 normal;
+        double expected_255;  // light value times 255
+    };
+    // Light travels along -z in model space; c = normal . light direction.
+    const Case cases[] = {
+        {"c = 1: along the light", 0, 0, {{0, 0, -1}}, 32},
+        {"c = -1: facing the light", 0, 0, {{0, 0, 1}}, 224},
+        {"c = 0: perpendicular", 0, 0, {{1, 0, 0}}, 160},
+        {"c = 0.5", 0, 0, {{0, 0, -0.5f}}, 96},
+        {"c = -0.5: falloff term exactly 0", 0, 0, {{0, 0, 0.5f}}, 224},
+        {"c = -3: no lower clamp needed", 0, 0, {{0, 0, 3}}, 224},
+        {"length 2 along the light: c clamped to 1", 0, 0, {{0, 0, -2}}, 32},
+        {"flat, facing away", 0, mdl::TEX_FLAT, {{0, 0, -1}}, 185.6},
+        {"flat, facing the light", 0, mdl::TEX_FLAT, {{0, 0, 1}}, 185.6},
+        {"flat with chrome", 0, mdl::TEX_FLAT | mdl::TEX_CHROME, {{1, 0, 0}}, 185.6},
+        {"chrome alone is lit normally", 0, mdl::TEX_CHROME, {{0, 0, -1}}, 32},
+        // Bone 1 turns y into z: its bone-space -y points along model -z.
+        {"rotated bone: bone-space -y is model -z", 1, 0, {{0, -1, 0}}, 32},
+        {"rotated bone: bone-space +y faces the light", 1, 0, {{0, 1, 0}}, 224},
+        {"rotated bone: bone-space z is perpendicular", 1, 0, {{0, 0, 1}}, 160},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(m.shade_normal(c.bone, c.flags, c.normal), float(c.expected_255 / 255.0)) << c.what;
+    }
+}
+
+TEST_F(LightingTest, SetupLightsTurnsTheLightIntoEachBoneSpace) {
+    bone_transform[0] = translation(1, 2, 3);
+    bone_transform[1] = quarter_turn_x();
+    m.setup_lights();
+    EXPECT_TRUE(vec_close(bone_light_dir[0], Vec3{{0, 0, -1}}));
+    EXPECT_TRUE(vec_close(bone_light_dir[1], Vec3{{0, -1, 0}}));
+    EXPECT_TRUE(vec_close(light_color, Vec3{{1, 1, 1}}));
+}
+
+class ChromeTest : public LightingTest {
+protected:
+    void SetUp() override {
+        LightingTest::SetUp();
+        ++draw_count;  // a fresh draw: no stamp matches
+    }
+};
+
+TEST_F(ChromeTest, CoordinatesMapDotProductsOntoTexels) {
+    // A bone straight above the origin: d = +z, so with the forward reference
+    // axis up = d x ref = +y and right = d x up = -x.
+    bone_transform[0] = translation(0, 0, 1);
+    struct Case {
+        double dot;
+        std::int32_t texel;
+    };
+    const Case cases[] = {{-1, 0}, {0, 32}, {0.5, 48}, {1, 64}, {-1.05, -1}};
+    for (const Case& c : cases) {
+        std::int32_t st[2] = {99, 99};
+        // s comes from the right vector (-x), t from the up vector (+y).
+        m.chrome_coords(0, Vec3{{-float(c.dot), 0, 0}}, st);
+        EXPECT_EQ(st[0], c.texel) << "s for dot " << c.dot;
+        EXPECT_EQ(st[1], 32) << "t for dot " << c.dot;
+        m.chrome_coords(0, Vec3{{0, float(c.dot), 0}}, st);
+        EXPECT_EQ(st[0], 32) << "s for dot " << c.dot;
+        EXPECT_EQ(st[1], c.texel) << "t for dot " << c.dot;
+    }
+}
+
+TEST_F(ChromeTest, VectorsAreTurnedIntoBoneSpace) {
+    // Same place, turned a quarter about z: model -x is bone-space +y and
+    // model +y is bone-space +x.
+    bone_transform[0] = quarter_turn_z_at_z1();
+    std::int32_t st[2];
+    m.chrome_coords(0, Vec3{{0, 1, 0}}, st);
+    EXPECT_EQ(st[0], 64);
+    EXPECT_EQ(st[1], 32);
+    m.chrome_coords(0, Vec3{{1, 0, 0}}, st);
+    EXPECT_EQ(st[0], 32);
+    EXPECT_EQ(st[1], 64);
+}
+
+TEST_F(ChromeTest, BoneAtTheOriginGivesTheTextureCentreForEveryNormal) {
+    m.origin = Vec3{{0.5f, -2, 3}};
+    bone_transform[0] = translation(0.5f, -2, 3);
+    for (const Vec3& n : {Vec3{{1, 0, 0}}, Vec3{{0, -1, 0}}, Vec3{{0.6f, 0.8f, 0}}}) {
+        std::int32_t st[2] = {0, 0};
+        m.chrome_coords(0, n, st);
+        EXPECT_EQ(st[0], 32);
+        EXPECT_EQ(st[1], 32);
+    }
+}
+
+TEST_F(ChromeTest, NonFiniteNormalsGiveDefinedCoordinates) {
+    bone_transform[0] = translation(0, 0, 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        Vec3 normal;
+        std::int32_t s, t;
+    };
+    const Case cases[] = {
+        {{{nan, nan, nan}}, 0, 0},
+        // inf * 0 in the other dot product is NaN as well.
+        {{{-inf, 0, 0}}, INT_MAX, 0},
+        {{{0, -inf, 0}}, 0, INT_MIN},
+        {{{-1e30f, 1e30f, 0}}, INT_MAX, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        std::int32_t st[2] = {7, 7};
+        m.chrome_coords(0, c.normal, st);
+        EXPECT_EQ(st[0], c.s);
+        EXPECT_EQ(st[1], c.t);
+    }
+}
+
+TEST_F(ChromeTest, VectorsAreComputedOncePerBonePerDraw) {
+    bone_transform[0] = translation(0, 0, 1);
+    bone_transform[1] = translation(0, 0, 1);
+    std::int32_t st[2];
+    m.chrome_coords(0, Vec3{{-1, 0, 0}}, st);
+    EXPECT_EQ(st[0], 64);
+
+    // Within the same draw the first computation serves: moving the bone to
+    // the origin (which would give 32) is not seen.
+    bone_transform[0] = translation(0, 0, 0);
+    m.chrome_coords(0, Vec3{{-1, 0, 0}}, st);
+    EXPECT_EQ(st[0], 64);
+    // Bone 1 had no chrome normal yet in this draw: it computes its own.
+    bone_transform[1] = translation(0, 0, 0);
+    m.chrome_coords(1, Vec3{{-1, 0, 0}}, st);
+    EXPECT_EQ(st[0], 32);
+
+    // The next draw computes again.
+    ++draw_count;
+    m.chrome_coords(0, Vec3{{-1, 0, 0}}, st);
+    EXPECT_EQ(st[0], 32);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Small models for the renderer tests, built by the model writer, and a GL
+// feedback capture of what ModelInstance::draw emits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/model_loader.h"
+#include "pose/model_instance.h"
+#include "tools/model_writer/model_writer.h"
+
+namespace renderfix {
+
+// One root bone at `position` (no rotation) and one still sequence.
+mdlw::Model one_bone_model(mdlw::Vec position = {});
+
+// A texture of one colour.
+mdlw::Texture solid_texture(int width, int height, std::array<std::uint8_t, 3> rgb, std::int32_t flags = 0);
+
+// Appends a vertex (bone 0) and returns its index.
+int add_vertex(mdlw::Submodel& sm, mdlw::Vec p, std::uint8_t bone = 0);
+// Appends a normal to mesh `mesh` (the normals of later meshes must not exist
+// yet) and returns its submodel-wide index.
+int add_normal(mdlw::Submodel& sm, std::size_t mesh, mdlw::Vec n, std::uint8_t bone = 0);
+
+// A submodel of one mesh (skin slot 0) holding one strip triangle with its
+// corner at (x, y, 0) and a normal facing +z.
+mdlw::Submodel triangle_submodel(float x, float y);
+
+// Writes `model` to the test's temporary directory and loads it as the
+// viewer does, with `upload` as the texture step (null: none). Fails the
+// calling test when loading reports a fault.
+void load(ModelInstance& m, const mdlw::Model& model, const std::string& name,
+          mdl::TextureUploader upload = nullptr);
+
+// One vertex of a captured triangle: position back in model units (the
+// capture draws with identity matrices), colour and texture coordinate.
+struct FeedbackVertex {
+    float x, y, z;
+    float r, g, b, a;
+    float s, t;
+};
+using Triangle = std::array<FeedbackVertex, 3>;
+
+// Draws `m` once in feedback mode with identity projection and model-view
+// into a 512 x 512 viewport and returns the triangles GL received. Nothing
+// may reach the clip planes: model coordinates must stay inside -1 .. 1.
+std::vector<Triangle> capture_draw(ModelInstance& m);
+
+// Texture record `index` of the texture source, as drawing reads it.
+mdl::TextureRecord texture_record(const ModelInstance& m, int index);
+
+}  // namespace renderfix

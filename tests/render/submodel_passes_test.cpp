@@ -1,0 +1,167 @@
+// The CPU side of drawing: submodel selection, the skin rule, the vertex
+// pass and the lighting pass, with bone transforms set by hand (no GL).
+#include <gtest/gtest.h>
+
+#include "model/model_format.h"
+#include "pose/pose.h"
+#include "render/render_state.h"
+#include "render/submodel_passes.h"
+#include "tests/render/render_fixture.h"
+
+namespace {
+
+using renderfix::add_normal;
+using renderfix::add_vertex;
+
+Mat34 translation(float x, float y, float z) {
+    return Mat34{{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}}};
+}
+
+// Three meshes over three skin slots; family 0 names textures 0, 1, 2 and
+// family 1 names 2, 1, 0. Texture 0 is plain, 1 flat and chrome, 2 chrome.
+mdlw::Model pass_model() {
+    mdlw::Model model = renderfix::one_bone_model();
+    model.bones.push_back(model.bones[0]);
+    model.sequences[0].anims[0].bones.resize(2);
+    model.textures.push_back(renderfix::solid_texture(4, 4, {255, 0, 0}));
+    model.textures.push_back(renderfix::solid_texture(4, 4, {0, 255, 0}, mdl::TEX_FLAT | mdl::TEX_CHROME));
+    model.textures.push_back(renderfix::solid_texture(4, 4, {0, 0, 255}, mdl::TEX_CHROME));
+    model.skins = {{0, 1, 2}, {2, 1, 0}};
+
+    mdlw::Submodel sm;
+    sm.name = "passes";
+    sm.meshes.resize(3);
+    add_vertex(sm, {1, 0, 0}, 0);
+    add_vertex(sm, {0, 1, 0}, 1);
+    add_vertex(sm, {0, 0, 2}, 1);
+    add_normal(sm, 0, {0, 0, -1}, 0);  // n0
+    add_normal(sm, 0, {0, 0, 1}, 0);   // n1
+    add_normal(sm, 1, {0, 0, -1}, 0);  // n2
+    add_normal(sm, 1, {-1, 0, 0}, 0);  // n3
+    add_normal(sm, 2, {0, 0, -1}, 1);  // n4
+    for (int i = 0; i < 3; ++i) {
+        auto& cmd = sm.meshes[i].commands;
+        sm.meshes[i].skin_ref = i;
+        cmd.push_back(3);
+        for (int v = 0; v < 3; ++v) mdlw::push_vertex(cmd, v, i == 2 ? 4 : 2 * i, 0, 0);
+        cmd.push_back(0);
+    }
+    mdlw::BodyPart part;
+    part.name = "part";
+    part.submodels.push_back(sm);
+    model.body_parts.push_back(part);
+    return model;
+}
+
+class PassTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderfix::load(m, pass_model(), "passes");
+        m.select_submodel(0);
+    }
+    // Index of the texture a mesh draws with, from the record's address.
+    int texture_index(SkinRow row, int mesh) {
+        const mdl::MeshRecord rec{m.header.data() + m.submodel.mesh_offset() + mdl::MeshRecord::kSize * mesh};
+        const mdl::TextureRecord tex = mesh_texture(row, rec);
+        return int((tex.at - renderfix::texture_record(m, 0).at) / mdl::TextureRecord::kSize);
+    }
+    ModelInstance m;
+};
+
+TEST_F(PassTest, VertexPassMovesEachVertexByItsBone) {
+    bone_transform[0] = translation(1, 2, 3);
+    // Bone 1: a quarter turn about x (y goes to z), placed at (0, 0, 5).
+    bone_transform[1] = Mat34{{{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 5}}};
+    transform_vertices(m);
+    EXPECT_TRUE(vec_close(world_vertex[0], Vec3{{2, 2, 3}}));
+    EXPECT_TRUE(vec_close(world_vertex[1], Vec3{{0, 0, 6}}));
+    EXPECT_TRUE(vec_close(world_vertex[2], Vec3{{0, -2, 5}}));
+}
+
+TEST_F(PassTest, LightingPassRunsOneNormalIndexAcrossMeshes) {
+    bone_transform[0] = translation(0, 0, 1);
+    bone_transform[1] = translation(0, 0, 0);
+    ++draw_count;
+    m.setup_lights();
+    light_color = Vec3{{1, 0.5f, 0.25f}};  // the pass must scale by the colour
+    for (auto& st : chrome_st) st[0] = st[1] = -77;
+
+    light_normals(m, resolve_skin_row(m));
+
+    const auto expect_light = [](int n, double value_255) {
+        const float lv = float(value_255 / 255.0);
+        EXPECT_FLOAT_EQ(light_value[n][0], lv) << "normal " << n;
+        EXPECT_FLOAT_EQ(light_value[n][1], lv * 0.5f) << "normal " << n;
+        EXPECT_FLOAT_EQ(light_value[n][2], lv * 0.25f) << "normal " << n;
+    };
+    expect_light(0, 32);
+    expect_light(1, 224);
+    expect_light(2, 185.6);  // flat, whatever the direction
+    expect_light(3, 185.6);
+    expect_light(4, 32);  // chrome alone does not change the light
+
+    // Chrome pairs only for the normals of chrome meshes, at their own index.
+    // Bone 0 sits above the origin (right = -x, up = +y); bone 1 at the origin.
+    const std::int32_t expected[5][2] = {{-77, -77}, {-77, -77}, {32, 32}, {64, 32}, {32, 32}};
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_EQ(chrome_st[n][0], expected[n][0]) << "normal " << n;
+        EXPECT_EQ(chrome_st[n][1], expected[n][1]) << "normal " << n;
+    }
+}
+
+TEST_F(PassTest, SkinRowOutsideTheFamiliesFallsBackToTheFirstAndResets) {
+    struct Case {
+        std::int32_t skin;
+        int mesh0_texture;
+        std::int32_t skin_after;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 2, 1}, {2, 0, 0}, {7, 0, 0}, {-1, 0, 0}};
+    for (const Case& c : cases) {
+        m.skin = c.skin;
+        const SkinRow row = resolve_skin_row(m);
+        EXPECT_EQ(texture_index(row, 0), c.mesh0_texture) << "skin " << c.skin;
+        EXPECT_EQ(texture_index(row, 1), 1) << "skin " << c.skin;
+        EXPECT_EQ(m.skin, c.skin_after) << "skin " << c.skin;
+    }
+}
+
+// Body parts of 2 submodels (divisor 1) and 3 submodels (divisor 2).
+TEST(SelectSubmodel, BodyNumberIsMixedRadix) {
+    mdlw::Model model = renderfix::one_bone_model();
+    model.textures.push_back(renderfix::solid_texture(4, 4, {255, 255, 255}));
+    mdlw::BodyPart low{"low", 1, {renderfix::triangle_submodel(0, 0), renderfix::triangle_submodel(0, 0)}};
+    mdlw::BodyPart high{"high", 2, {}};
+    for (int i = 0; i < 3; ++i) high.submodels.push_back(renderfix::triangle_submodel(0, 0));
+    model.body_parts = {low, high};
+    ModelInstance m;
+    renderfix::load(m, model, "bodies");
+
+    const auto submodel_index = [&m](int part) {
+        const mdl::BodyPartRecord bp{m.header.data() + m.main_header().body_part_offset() +
+                                     mdl::BodyPartRecord::kSize * part};
+        return int((m.submodel.at - (m.header.data() + bp.submodel_offset())) / mdl::SubmodelRecord::kSize);
+    };
+    struct Case {
+        std::int32_t body;
+        int low, high;
+    };
+    // -1 would index before the array; it is folded into range instead.
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0, 2}, {5, 1, 2}, {6, 0, 0}, {-1, 1, 0}};
+    for (const Case& c : cases) {
+        m.set_body(c.body);
+        m.select_submodel(0);
+        EXPECT_EQ(submodel_index(0), c.low) << "body " << c.body;
+        EXPECT_EQ(m.body_total(), 2);
+        m.select_submodel(1);
+        EXPECT_EQ(submodel_index(1), c.high) << "body " << c.body;
+        EXPECT_EQ(m.body_total(), 6);
+        // A part past the end (or before the start) means the first part.
+        m.select_submodel(2);
+        EXPECT_EQ(submodel_index(0), c.low) << "body " << c.body;
+        EXPECT_EQ(m.body_total(), 2);
+        m.select_submodel(-1);
+        EXPECT_EQ(submodel_index(0), c.low) << "body " << c.body;
+    }
+}
+
+}  // namespace
