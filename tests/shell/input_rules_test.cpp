@@ -1,0 +1,207 @@
+// The input rules without a window: drags, buttons and keys over ViewState.
+#include <gtest/gtest.h>
+
+#include "shell/input_rules.h"
+
+namespace {
+
+// A view mid-drag in `mode`, the pointer last seen at (100, 100).
+ViewState dragging(std::int32_t mode) {
+    ViewState v;
+    v.drag_mode = mode;
+    v.last_x = 100;
+    v.last_y = 100;
+    return v;
+}
+
+TEST(ShellViewState, StartsAtTheInitialView) {
+    const ViewState v;
+    EXPECT_EQ(v.pan_x, 0.0f);
+    EXPECT_EQ(v.pan_y, -0.5f);
+    EXPECT_EQ(v.zoom_z, -2.0f);
+    EXPECT_EQ(v.turn_y, 235.0f);
+    EXPECT_EQ(v.turn_x, -90.0f);
+    EXPECT_EQ(v.last_x, -1);
+    EXPECT_EQ(v.last_y, -1);
+    EXPECT_EQ(v.drag_mode, DRAG_NONE);
+}
+
+TEST(ShellRotateDrag, WrapsByOneTurnPerEvent) {
+    struct Case {
+        float turn_y;
+        int dx;
+        float expected;
+    };
+    const Case cases[] = {
+        {235, 400, 275},     // 635 - 360
+        {235, 1000, 875},    // one correction only, still above 360
+        {875, 0, 515},       // the next event corrects again
+        {235, 125, 360},     // exactly 360 stays
+        {-235, -125, -360},  // exactly -360 stays
+        {-235, -400, -275},
+        {10, -20, -10},      // negative angles inside the range are kept
+    };
+    for (const Case& c : cases) {
+        ViewState v = dragging(DRAG_ROTATE);
+        v.turn_y = c.turn_y;
+        EXPECT_TRUE(apply_motion(v, 100 + c.dx, 100));
+        EXPECT_FLOAT_EQ(v.turn_y, c.expected) << c.turn_y << " + " << c.dx;
+        EXPECT_EQ(v.turn_x, -90.0f);
+        EXPECT_EQ(v.last_x, 100 + c.dx);
+    }
+}
+
+TEST(ShellRotateDrag, VerticalMovementTurnsAboutXWithTheSameWrap) {
+    ViewState v = dragging(DRAG_ROTATE);
+    EXPECT_TRUE(apply_motion(v, 100, 30));  // -90 - 70
+    EXPECT_FLOAT_EQ(v.turn_x, -160.0f);
+    EXPECT_TRUE(apply_motion(v, 100, -200));  // -160 - 230 = -390, corrected once
+    EXPECT_FLOAT_EQ(v.turn_x, -30.0f);
+    EXPECT_EQ(v.turn_y, 235.0f);
+    EXPECT_EQ(v.last_y, -200);
+}
+
+TEST(ShellRotateDrag, RightDragOf400PixelsFromPress) {
+    ViewState v;
+    EXPECT_TRUE(apply_button(v, 2, 0, 50, 300));
+    EXPECT_EQ(v.turn_y, 235.0f);  // the press itself moves nothing
+    EXPECT_TRUE(apply_motion(v, 450, 300));
+    EXPECT_FLOAT_EQ(v.turn_y, 275.0f);
+    EXPECT_EQ(v.turn_x, -90.0f);
+}
+
+TEST(ShellPanDrag, FollowsThePointerWithWindowYInverted) {
+    ViewState v = dragging(DRAG_PAN);
+    EXPECT_TRUE(apply_motion(v, 110, 80));  // right 10, up 20
+    EXPECT_FLOAT_EQ(v.pan_x, 0.02f);
+    EXPECT_FLOAT_EQ(v.pan_y, -0.5f + 0.04f);
+    EXPECT_TRUE(apply_motion(v, 60, 130));  // left 50, down 50
+    EXPECT_FLOAT_EQ(v.pan_x, 0.02f - 0.1f);
+    EXPECT_FLOAT_EQ(v.pan_y, -0.46f - 0.1f);
+    EXPECT_EQ(v.last_x, 60);
+    EXPECT_EQ(v.last_y, 130);
+    EXPECT_EQ(v.zoom_z, -2.0f);
+    EXPECT_EQ(v.turn_y, 235.0f);
+}
+
+TEST(ShellZoomDrag, OnlyHorizontalMovementZooms) {
+    ViewState v = dragging(DRAG_ZOOM);
+    EXPECT_TRUE(apply_motion(v, 100, 400));  // vertical only
+    EXPECT_EQ(v.zoom_z, -2.0f);
+    EXPECT_EQ(v.last_y, 100);  // the zoom drag leaves last_y alone
+    EXPECT_TRUE(apply_motion(v, 110, 0));   // right brings the model closer
+    EXPECT_FLOAT_EQ(v.zoom_z, -1.5f);
+    EXPECT_TRUE(apply_motion(v, 90, 0));
+    EXPECT_FLOAT_EQ(v.zoom_z, -2.5f);
+    EXPECT_EQ(v.last_x, 90);
+    EXPECT_EQ(v.pan_y, -0.5f);
+}
+
+TEST(ShellButtons, PressSetsTheModeAndAnswersWithARedraw) {
+    struct Case {
+        int button;
+        std::int32_t mode;
+    };
+    for (const Case c : {Case{0, DRAG_PAN}, Case{1, DRAG_ZOOM}, Case{2, DRAG_ROTATE}}) {
+        ViewState v;
+        EXPECT_TRUE(apply_button(v, c.button, 0, 40, 70));
+        EXPECT_EQ(v.drag_mode, c.mode);
+        EXPECT_EQ(v.last_x, 40);
+        EXPECT_EQ(v.last_y, 70);
+        const ViewState initial;
+        EXPECT_EQ(v.pan_x, initial.pan_x);
+        EXPECT_EQ(v.pan_y, initial.pan_y);
+        EXPECT_EQ(v.zoom_z, initial.zoom_z);
+        EXPECT_EQ(v.turn_y, initial.turn_y);
+        EXPECT_EQ(v.turn_x, initial.turn_x);
+    }
+}
+
+TEST(ShellButtons, OtherButtonsAndStatesChangeNothing) {
+    ViewState v = dragging(DRAG_PAN);
+    EXPECT_FALSE(apply_button(v, 3, 0, 5, 5));  // wheel
+    EXPECT_FALSE(apply_button(v, 7, 0, 5, 5));
+    EXPECT_FALSE(apply_button(v, 0, 2, 5, 5));  // neither pressed nor released
+    EXPECT_EQ(v.drag_mode, DRAG_PAN);
+    EXPECT_EQ(v.last_x, 100);
+    EXPECT_EQ(v.last_y, 100);
+}
+
+TEST(ShellButtons, SecondButtonSwitchesModeAndEitherReleaseEndsTheDrag) {
+    for (int released : {0, 2}) {
+        ViewState v;
+        EXPECT_TRUE(apply_button(v, 0, 0, 100, 100));
+        EXPECT_TRUE(apply_button(v, 2, 0, 100, 100));
+        EXPECT_EQ(v.drag_mode, DRAG_ROTATE);
+        EXPECT_TRUE(apply_motion(v, 130, 100));
+        EXPECT_FLOAT_EQ(v.turn_y, 265.0f);
+        EXPECT_EQ(v.pan_x, 0.0f);  // rotating, not panning
+
+        EXPECT_FALSE(apply_button(v, released, 1, 130, 100));  // a release asks for no redraw
+        EXPECT_EQ(v.drag_mode, DRAG_NONE);
+        const ViewState before = v;
+        EXPECT_FALSE(apply_motion(v, 400, 400));
+        EXPECT_EQ(v.turn_y, before.turn_y);
+        EXPECT_EQ(v.pan_x, before.pan_x);
+        EXPECT_EQ(v.last_x, before.last_x);
+        EXPECT_EQ(v.last_y, before.last_y);
+    }
+}
+
+TEST(ShellKeys, ZoomKeysStepByFiveHundredthsAndRecordThePointer) {
+    ModelInstance m;
+    std::int32_t counter = 0;
+    ViewState v;
+    EXPECT_EQ(apply_key('x', 33, v, m, counter), KEY_EFFECT_NONE);
+    EXPECT_FLOAT_EQ(v.zoom_z, -1.95f);
+    EXPECT_EQ(v.last_x, 33);
+    EXPECT_EQ(apply_key('z', 44, v, m, counter), KEY_EFFECT_NONE);
+    EXPECT_EQ(apply_key('z', 45, v, m, counter), KEY_EFFECT_NONE);
+    EXPECT_FLOAT_EQ(v.zoom_z, -2.05f);
+    EXPECT_EQ(v.last_x, 45);
+    EXPECT_EQ(v.last_y, -1);
+}
+
+TEST(ShellKeys, EffectsLeftToTheWindowSystem) {
+    ModelInstance m;
+    std::int32_t counter = 0;
+    ViewState v;
+    EXPECT_EQ(apply_key(27, 0, v, m, counter), KEY_EFFECT_QUIT);
+    EXPECT_EQ(apply_key('h', 0, v, m, counter), KEY_EFFECT_HELP);
+    EXPECT_EQ(apply_key('s', 0, v, m, counter), KEY_EFFECT_TOGGLE_INFO);
+    // Upper case and unknown keys only lead to the redraw.
+    for (unsigned char key : {'X', 'Z', 'N', 'P', 'B', 'S', 'H', 'q', ' ', '\xff'}) {
+        EXPECT_EQ(apply_key(key, 7, v, m, counter), KEY_EFFECT_NONE) << int(key);
+    }
+    const ViewState initial;
+    EXPECT_EQ(v.zoom_z, initial.zoom_z);
+    EXPECT_EQ(v.last_x, initial.last_x);
+    EXPECT_EQ(m.current_sequence(), 0);
+    EXPECT_EQ(m.body(), 0);
+    EXPECT_EQ(counter, 0);
+}
+
+TEST(ShellKeys, BodyKeyStepsThroughTheBodies) {
+    ModelInstance m;
+    m.body_total_ = 3;
+    std::int32_t counter = 0;
+    ViewState v;
+    for (int expected : {1, 2, 0, 1}) {
+        apply_key('b', 0, v, m, counter);
+        EXPECT_EQ(counter, expected);
+        EXPECT_EQ(m.body(), expected);
+    }
+}
+
+TEST(ShellKeys, BodyKeyWithoutBodiesLeavesTheBody) {
+    // body_total is 0 before the first draw and for a model without body parts.
+    ModelInstance m;
+    m.set_body(5);
+    std::int32_t counter = 2;
+    ViewState v;
+    EXPECT_EQ(apply_key('b', 0, v, m, counter), KEY_EFFECT_NONE);
+    EXPECT_EQ(m.body(), 5);
+    EXPECT_EQ(counter, 2);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The running viewer under a private Xvfb, driven with real X events: the
+# title, the picture against a stored reference, the information window
+# following n, p and b, s hiding and showing it, a right drag turning the
+# view, h printing the key list and Escape ending with status 0.
+#   viewer_e2e_test.sh PENWICK MAKE_FIXTURE XSHOT REFERENCE.png
+# With PENWICK_REGENERATE_REFERENCE=1 the reference is written instead of
+# compared (look at it before committing it).
+set -u
+penwick=$1
+make_fixture=$2
+xshot=$3
+reference=$4
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/private_xvfb.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/penwick-e2e.XXXXXX")
+viewer_pid=""
+cleanup() {
+    [ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null
+    stop_private_xvfb
+}
+trap cleanup EXIT
+start_private_xvfb "$work" || exit 1
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+give_up() {
+    echo "FAIL: $*; output kept in $work"
+    echo "--- viewer stdout"; cat "$work/stdout" 2>/dev/null
+    echo "--- viewer stderr"; cat "$work/stderr" 2>/dev/null
+    exit 1
+}
+
+# A long directory name: the title takes any path length.
+models="$work/$(printf 'models%.0s' $(seq 30))"
+mkdir -p "$models"
+"$make_fixture" "$models" || give_up "cannot write the fixtures"
+model="$models/figure.mdl"
+
+"$penwick" "$model" >"$work/stdout" 2>"$work/stderr" &
+viewer_pid=$!
+
+# Poll rather than `xdotool search --sync`, which waits forever when the
+# viewer dies before mapping its window.
+main=""
+for _ in $(seq 300); do
+    main=$(xdotool search --name '^Penwick v1\.11\. ' 2>/dev/null | head -n1)
+    [ -n "$main" ] && break
+    kill -0 "$viewer_pid" 2>/dev/null || give_up "the viewer exited before showing a window"
+    sleep 0.1
+done
+[ -n "$main" ] || give_up "no viewer window"
+
+# Within one run the renderer is deterministic, so "matches" means equal.
+# Retries a command for up to 15 s: the viewer redraws continuously, and a
+# loaded machine may take a while to show a change.
+eventually() {
+    for _ in $(seq 150); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Without a window manager the window sits at (-1, -1); a capture needs it
+# wholly on the screen.
+xdotool windowmove "$main" 20 20
+eventually sh -c "xwininfo -id $main | grep -q 'Absolute upper-left X:  20'" || give_up "window did not move"
+
+title=$(xdotool getwindowname "$main")
+[ "$title" = "Penwick v1.11. Current Model:$model" ] || fail "title is '$title'"
+
+info=$(xwininfo -children -id "$main" | awk '/260x80\+2\+2/ { print $1; exit }')
+[ -n "$info" ] || give_up "no 260x80 information window at (2, 2)"
+
+key() { xdotool key --window "$main" "$1" 2>/dev/null; }
+grab_main() { "$xshot" grab "$main" 0 0 512 512 "$1"; }
+grab_info() { "$xshot" grab "$info" 0 0 260 80 "$1"; }
+main_matches() { grab_main "$work/now.png" && "$xshot" compare "$1" "$work/now.png" 0 0; }
+main_differs() { grab_main "$work/now.png" && "$xshot" differs "$1" "$work/now.png"; }
+info_matches() { grab_info "$work/now.png" && "$xshot" compare "$1" "$work/now.png" 0 0; }
+info_differs() { grab_info "$work/now.png" && "$xshot" differs "$1" "$work/now.png"; }
+map_state() { xwininfo -id "$info" | awk '/Map State:/ { print $3 }'; }
+is_mapped_as() { [ "$(map_state)" = "$1" ]; }
+stable_capture() {  # grab until two frames in a row agree
+    local name=$1 grabber=$2
+    for _ in $(seq 50); do
+        "$grabber" "$work/$name.png" && "$grabber" "$work/$name-again.png" &&
+            "$xshot" compare "$work/$name.png" "$work/$name-again.png" 0 0 >/dev/null && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# The first sequence is still, so the picture does not depend on timing.
+stable_capture start grab_main || give_up "the main window never settled"
+if [ "${PENWICK_REGENERATE_REFERENCE:-0}" = 1 ]; then
+    cp "$work/start.png" "$reference"
+    echo "wrote $reference"
+elif [ ! -f "$reference" ]; then
+    fail "no reference image $reference (run with PENWICK_REGENERATE_REFERENCE=1)"
+elif ! "$xshot" compare "$reference" "$work/start.png" 2.0 0.01 "$work/start-diff.png"; then
+    fail "the main window differs from $reference (see $work/start.png, $work/start-diff.png)"
+fi
+
+stable_capture info0 grab_info || give_up "the information window never settled"
+info0="$work/info0.png"
+
+key n
+eventually info_differs "$info0" || fail "n did not change the information window"
+key p
+eventually info_matches "$info0" || fail "p did not bring back the first sequence"
+key p  # wraps to the last sequence
+eventually info_differs "$info0" || fail "p on the first sequence did not change the information window"
+key n
+eventually info_matches "$info0" || fail "n on the last sequence did not wrap to the first"
+
+key b
+eventually info_differs "$info0" || fail "b did not change the information window"
+eventually main_differs "$work/start.png" || fail "b did not change the body drawn"
+key b
+key b  # three bodies: back to the first
+eventually info_matches "$info0" || fail "three b presses did not come back to body 0"
+eventually main_matches "$work/start.png" || fail "body 0 is not drawn as at the start"
+
+key s
+eventually is_mapped_as IsUnMapped || fail "s did not hide the information window ($(map_state))"
+key s
+eventually is_mapped_as IsViewable || fail "s did not show the information window again ($(map_state))"
+eventually info_matches "$info0" || fail "the information window came back different"
+
+# Right drag of 400 pixels, started outside the information window: the view
+# turns 40 degrees. Dragging back restores the start picture.
+xdotool mousemove 80 320 mousedown 3 mousemove 480 320 mouseup 3
+eventually main_differs "$work/start.png" || fail "a right drag of 400 pixels did not turn the view"
+xdotool mousemove 480 320 mousedown 3 mousemove 80 320 mouseup 3
+eventually main_matches "$work/start.png" || fail "dragging back did not restore the view"
+
+key h
+eventually grep -q "s            - toggle subwindow on/off" "$work/stdout" || fail "h did not print the key list"
+
+# Escape: the key press ends the process, so sending the release fails.
+key Escape
+for _ in $(seq 150); do
+    kill -0 "$viewer_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$viewer_pid" 2>/dev/null; then
+    fail "Escape did not end the viewer"
+else
+    wait "$viewer_pid"
+    status=$?
+    viewer_pid=""
+    [ "$status" -eq 0 ] || fail "Escape ended the viewer with status $status"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed; output kept in $work"
+    echo "--- viewer stderr"; cat "$work/stderr"
+    exit 1
+fi
+rm -rf "$work"
+echo "viewer: all checks passed"
