@@ -55,7 +55,9 @@ for _ in $(seq 300); do
 done
 [ -n "$main" ] || give_up "no viewer window"
 
-# Within one run the renderer is deterministic, so "matches" means equal.
+# Within one run the renderer is deterministic, so the text of the
+# information window must match exactly; the main view may differ in a few
+# edge pixels where the same turn is reached by another angle (-125 and 235).
 # Retries a command for up to 15 s: the viewer redraws continuously, and a
 # loaded machine may take a while to show a change.
 eventually() {
@@ -80,7 +82,7 @@ info=$(xwininfo -children -id "$main" | awk '/260x80\+2\+2/ { print $1; exit }')
 key() { xdotool key --window "$main" "$1" 2>/dev/null; }
 grab_main() { "$xshot" grab "$main" 0 0 512 512 "$1"; }
 grab_info() { "$xshot" grab "$info" 0 0 260 80 "$1"; }
-main_matches() { grab_main "$work/now.png" && "$xshot" compare "$1" "$work/now.png" 0 0; }
+main_matches() { grab_main "$work/now.png" && "$xshot" compare "$1" "$work/now.png" 0.1 0.0005; }
 main_differs() { grab_main "$work/now.png" && "$xshot" differs "$1" "$work/now.png"; }
 info_matches() { grab_info "$work/now.png" && "$xshot" compare "$1" "$work/now.png" 0 0; }
 info_differs() { grab_info "$work/now.png" && "$xshot" differs "$1" "$work/now.png"; }
@@ -134,7 +136,8 @@ eventually is_mapped_as IsViewable || fail "s did not show the information windo
 eventually info_matches "$info0" || fail "the information window came back different"
 
 # Right drag of 400 pixels, started outside the information window: the view
-# turns 40 degrees. Dragging back restores the start picture.
+# turns 40 degrees (235 + 400 - 360 = 275). Dragging back turns to -125,
+# the start angle less a full turn, so the start picture comes back.
 xdotool mousemove 80 320 mousedown 3 mousemove 480 320 mouseup 3
 eventually main_differs "$work/start.png" || fail "a right drag of 400 pixels did not turn the view"
 xdotool mousemove 480 320 mousedown 3 mousemove 80 320 mouseup 3
