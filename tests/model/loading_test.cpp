@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "fixture_files.h"
+#include "model/model_loader.h"
+#include "pose/model_instance.h"
+
+namespace {
+
+using fixture::reads;
+
+TEST(CompanionNames, SuffixReplacesTheLastFourCharacters) {
+    struct Case {
+        std::string path, texture, group1, group12;
+    } cases[] = {
+        {"data/walker.mdl", "data/walkerT.mdl", "data/walker01.mdl", "data/walker12.mdl"},
+        {"m.MDL", "mT.mdl", "m01.mdl", "m12.mdl"},
+        {"model", "mT.mdl", "m01.mdl", "m12.mdl"},  // not an extension: replaced anyway
+        {"abcd", "T.mdl", "01.mdl", "12.mdl"},
+        // Shorter than four characters: the suffix replaces the whole path.
+        {"abc", "T.mdl", "01.mdl", "12.mdl"},
+        {"", "T.mdl", "01.mdl", "12.mdl"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mdl::texture_file_name(c.path), c.texture) << c.path;
+        EXPECT_EQ(mdl::group_file_name(c.path, 1), c.group1) << c.path;
+        EXPECT_EQ(mdl::group_file_name(c.path, 12), c.group12) << c.path;
+    }
+    // No fixed-size name buffer: a path far beyond 256 characters keeps its stem.
+    const std::string long_path = std::string(400, 'd') + "/x.mdl";
+    EXPECT_EQ(mdl::texture_file_name(long_path), std::string(400, 'd') + "/xT.mdl");
+    EXPECT_EQ(mdl::group_file_name(long_path, 31), std::string(400, 'd') + "/x31.mdl");
+}
+
+struct Uploaded {
+    static inline std::vector<std::int32_t> widths;
+    static void record(std::uint8_t* texture, const std::uint8_t*, const std::uint8_t*) {
+        widths.push_back(mdl::TextureRecord{texture}.width());
+        mdl::store_texture_name(texture, 100 + std::int32_t(widths.size()));
+    }
+};
+
+mdlw::Model model_with(int textures, bool separate, int groups) {
+    mdlw::Model m = fixture::minimal_model();
+    for (int t = 0; t < textures; ++t) m.textures.push_back(fixture::solid_texture(2 + t, 2));
+    m.separate_textures = separate;
+    for (int g = 1; g < groups; ++g) {
+        mdlw::Sequence s = m.sequences[0];
+        s.name = "group " + std::to_string(g);
+        s.group = g;
+        m.sequences.push_back(s);
+    }
+    return m;
+}
+
+TEST(LoadOrder, ReadsCompanionsInOrderAndUploadsOneFilesTextures) {
+    struct Case {
+        const char* name;
+        mdlw::Model model;
+        std::vector<std::string> expected_reads;
+        std::vector<std::int32_t> uploaded_widths;
+    } cases[] = {
+        {"textures in the main file, one group", model_with(2, false, 1), {"w.mdl"}, {2, 3}},
+        {"texture file and three groups", model_with(3, true, 3),
+         {"w.mdl", "wT.mdl", "w01.mdl", "w02.mdl"}, {2, 3, 4}},
+        {"no textures anywhere", model_with(0, true, 1), {"w.mdl", "wT.mdl"}, {}},
+    };
+    for (Case& c : cases) {
+        fixture::serve(mdlw::build(c.model), "w.mdl");
+        Uploaded::widths.clear();
+        mdl::ModelFiles files;
+        mdl::LoadError err = mdl::load_model_files("w.mdl", fixture::memory_reader, Uploaded::record, files);
+        EXPECT_FALSE(err) << c.name << ": " << err.message();
+        EXPECT_EQ(reads, c.expected_reads) << c.name;
+        EXPECT_EQ(Uploaded::widths, c.uploaded_widths) << c.name;
+    }
+}
+
+TEST(LoadOrder, NonZeroTextureOffsetWithZeroCountUploadsNothingAndReadsTheTextureFile) {
+    mdlw::Files built = mdlw::build(model_with(1, true, 1));
+    mdlw::put_i32(built.main, mdl::ModelHeader::kTextureOffset, 212);  // count stays 0
+    fixture::serve(built, "w.mdl");
+    Uploaded::widths.clear();
+    ModelInstance mi;
+    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, Uploaded::record);
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(reads, (std::vector<std::string>{"w.mdl", "wT.mdl"}));
+    EXPECT_EQ(Uploaded::widths, std::vector<std::int32_t>{2});  // the texture file's one texture
+    EXPECT_EQ(mi.texture_source, &mi.texture_file);
+    // The name is stored back in the texture file's record, in the instance's buffer.
+    EXPECT_EQ(mdl::TextureRecord{mi.texture_file.data() + mi.texture_header().texture_offset()}.pixel_offset(), 101);
+}
+
+TEST(LoadOrder, BuffersAreExactCopiesWithZeroPadding) {
+    mdlw::Files built = mdlw::build(model_with(1, false, 3));
+    fixture::serve(built, "w.mdl");
+    ModelInstance mi;
+    ASSERT_FALSE(mi.load_with("w.mdl", fixture::memory_reader, nullptr));
+    ASSERT_EQ(mi.header.size, built.main.size());
+    EXPECT_TRUE(std::equal(built.main.begin(), built.main.end(), mi.header.data()));
+    EXPECT_TRUE(mi.group_data[0].empty()) << "group 0 is the main file";
+    for (int g = 1; g < 3; ++g) {
+        ASSERT_EQ(mi.group_data[g].size, built.groups[g].size());
+        EXPECT_TRUE(std::equal(built.groups[g].begin(), built.groups[g].end(), mi.group_data[g].data()));
+        for (std::size_t i = 0; i < mdl::kTailPadding; ++i) EXPECT_EQ(mi.group_data[g].data()[mi.group_data[g].size + i], 0);
+    }
+    EXPECT_TRUE(mi.group_data[3].empty());
+}
+
+TEST(LoadOrder, MissingCompanionStopsAfterTheFilesBeforeIt) {
+    struct Case {
+        const char* missing;
+        std::vector<std::string> expected_reads;
+    } cases[] = {
+        {"w.mdl", {"w.mdl"}},
+        {"wT.mdl", {"w.mdl", "wT.mdl"}},
+        {"w01.mdl", {"w.mdl", "wT.mdl", "w01.mdl"}},
+        {"w02.mdl", {"w.mdl", "wT.mdl", "w01.mdl", "w02.mdl"}},
+    };
+    for (const Case& c : cases) {
+        fixture::serve(mdlw::build(model_with(1, true, 3)), "w.mdl");
+        fixture::files.erase(c.missing);
+        ModelInstance mi;
+        mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, nullptr);
+        EXPECT_EQ(err.status, mdl::LoadStatus::unable_to_open) << c.missing;
+        EXPECT_EQ(err.path, c.missing);
+        EXPECT_EQ(err.message(), std::string("unable to open ") + c.missing + "\n");
+        EXPECT_EQ(reads, c.expected_reads) << c.missing;
+    }
+}
+
+TEST(LoadOrder, AnInvalidMainFileOpensNoCompanionAndUploadsNothing) {
+    mdlw::Model m = model_with(1, false, 2);
+    m.bones.push_back({"late", 5});
+    fixture::serve(mdlw::build(m), "w.mdl");
+    Uploaded::widths.clear();
+    ModelInstance mi;
+    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, Uploaded::record);
+    EXPECT_EQ(err.status, mdl::LoadStatus::invalid);
+    EXPECT_EQ(err.message(), "invalid model file w.mdl: bone 1: parent 5 is not -1 or an earlier bone\n");
+    EXPECT_EQ(reads, std::vector<std::string>{"w.mdl"});
+    EXPECT_TRUE(Uploaded::widths.empty());
+    EXPECT_TRUE(mi.header.empty()) << "a failed load leaves the instance as it was";
+}
+
+bool short_reader(const std::string& path, mdl::FileBuffer& out, bool& short_read) {
+    if (!fixture::memory_reader(path, out, short_read)) return false;
+    out.expected_size = out.size;
+    out.size = 100;
+    short_read = true;
+    return true;
+}
+
+TEST(DiskReader, ShortReadIsReportedWithTheByteCounts) {
+    mdlw::Files built = mdlw::build(fixture::minimal_model());
+    fixture::serve(built, "w.mdl");
+    mdl::ModelFiles files;
+    mdl::LoadError err = mdl::load_model_files("w.mdl", short_reader, nullptr, files);
+    EXPECT_EQ(err.status, mdl::LoadStatus::invalid);
+    EXPECT_EQ(err.reason, "read 100 of its " + std::to_string(built.main.size()) + " bytes");
+}
+
+TEST(DiskReader, ReadsWholeFilesAndPads) {
+    const std::string path = testfs::temp_path("bytes.bin");
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 1000; ++i) bytes.push_back(std::uint8_t(i * 7 + 1));
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    mdl::FileBuffer b;
+    bool short_read = true;
+    ASSERT_TRUE(mdl::read_disk_file(path, b, short_read));
+    EXPECT_FALSE(short_read);
+    ASSERT_EQ(b.size, bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), b.data()));
+    ASSERT_EQ(b.storage.size(), bytes.size() + mdl::kTailPadding);
+    for (std::size_t i = 0; i < mdl::kTailPadding; ++i) EXPECT_EQ(b.data()[b.size + i], 0);
+
+    EXPECT_FALSE(mdl::read_disk_file(testfs::temp_path("absent.mdl"), b, short_read));
+
+    // A directory opens but cannot be read: refused as invalid, not a crash.
+    const std::string dir = testfs::temp_path("folder.mdl");
+    ::mkdir(dir.c_str(), 0755);
+    ModelInstance mi;
+    mdl::LoadError err = mi.load_with(dir, mdl::read_disk_file, nullptr);
+    EXPECT_NE(err.status, mdl::LoadStatus::ok) << err.message();
+}
+
+// Runs `body` in a child process; returns its exit status and what it wrote
+// to standard output.
+std::pair<int, std::string> run_child(const std::function<void()>& body) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {-1, ""};
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipe_fds[1], 1);
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        body();
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(LoadFromDisk, FailuresPrintOneLineAndExitWithStatusOne) {
+    const std::string dir = testfs::temp_path("disk");
+    ::mkdir(dir.c_str(), 0755);
+    const std::string good = dir + "/good.mdl", gap = dir + "/gap.mdl", bad = dir + "/bad.mdl";
+    // Textures in a texture file that holds none: nothing needs a GL context.
+    mdlw::write(model_with(0, true, 3), good);
+    mdlw::write(model_with(0, true, 3), gap);
+    std::remove(mdl::group_file_name(gap, 2).c_str());
+    mdlw::Model broken = model_with(0, true, 1);
+    broken.body_parts.push_back(fixture::triangle_part());
+    broken.body_parts[0].body_divisor = 0;
+    mdlw::write(broken, bad);
+
+    struct Case {
+        std::string path;
+        int status;
+        std::string out;
+    } cases[] = {
+        {good, 0, ""},
+        {dir + "/missing.mdl", 1, "unable to open " + dir + "/missing.mdl\n"},
+        {gap, 1, "unable to open " + dir + "/gap02.mdl\n"},
+        {bad, 1, "invalid model file " + bad + ": body part 0: body_divisor 0 is not above 0\n"},
+    };
+    for (const Case& c : cases) {
+        auto [status, out] = run_child([&] {
+            static ModelInstance mi;
+            mi.load(c.path);
+        });
+        EXPECT_EQ(status, c.status) << c.path;
+        EXPECT_EQ(out, c.out) << c.path;
+    }
+}
+
+}  // namespace
