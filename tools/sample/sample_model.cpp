@@ -90,7 +90,7 @@ void leg(SubmodelBuilder& b, double y, int thigh, int shin, int foot) {
     shin_shape.scale_a = 1.1;
     b.lathe(shin, shin_shape, repeat(kPanels, 1, 0.5));
     sphere_at(b, foot, at(0, y, 7), 4, kRubber, 10);
-    b.box(foot, {at(4, y, 4), {10, 6.2, 4}}, kGrille);
+    b.box(foot, {at(4, y, 4), {10, 6.2, 4}}, repeat(kRubber, 0.5, 0.5));
     b.box(foot, {at(14.6, y, 2.5), {0.8, 6.4, 2.5}}, kChrome);  // toe plate
 }
 

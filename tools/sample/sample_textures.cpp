@@ -136,12 +136,13 @@ mdlw::Texture chrome_texture() {
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
             double dx = (x + 0.5 - 32) / 32, dy = (y + 0.5 - 32) / 32;
-            double d = std::sqrt(dx * dx + dy * dy);
-            double shade = 1 - 0.85 * d;
-            // A hard horizon line and a soft highlight give the steel its polish.
-            if (std::fabs(dy) < 0.05) shade += 0.15;
+            double d2 = dx * dx + dy * dy;
+            // Bright steel that dims only towards the rim, a hard horizon
+            // line and a soft highlight give it its polish.
+            double shade = 0.92 - 0.4 * d2;
+            if (std::fabs(dy) < 0.05) shade += 0.12;
             double hx = dx + 0.3, hy = dy + 0.35;
-            shade += 0.35 * std::exp(-(hx * hx + hy * hy) * 18);
+            shade += 0.3 * std::exp(-(hx * hx + hy * hy) * 14);
             bool sky = y < 32;
             t.pixels[static_cast<std::size_t>(y * 64 + x)] = sky ? level(0, 128, shade) : level(128, 128, shade);
         }

@@ -1,0 +1,17 @@
+// One frame drawn the way the viewer's main window draws it, read back.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "shell/viewer.h"
+
+namespace shot {
+
+// With a current context of width x height: sets the viewer's render state,
+// clears, applies `v`, runs the frame step with no elapsed time (the
+// instance's frame is drawn as it is) and returns the picture as RGB rows,
+// top row first.
+std::vector<std::uint8_t> capture_frame(ModelInstance& m, const ViewState& v, int width, int height);
+
+}  // namespace shot

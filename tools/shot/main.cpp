@@ -1,0 +1,144 @@
+// penwick-shot: renders one frame of a model as the viewer draws it and
+// writes it as a PNG.
+#include <cstdio>
+#include <string>
+
+#include "model/texture_upload.h"
+#include "tools/common/tool_options.h"
+#include "tools/shot/frame_capture.h"
+#include "tools/shot/offscreen_gl.h"
+#include "tools/shot/png_file.h"
+
+namespace {
+
+constexpr int kExitNoRender = 3;
+constexpr int kMaxSide = 4096;
+
+void usage(std::FILE* out) {
+    std::fputs(
+        "usage: penwick-shot MODEL.mdl -o OUT.png [--sequence N] [--frame F] [--body B]\n"
+        "                    [--size W H] [--turn Y X]\n"
+        "Renders one frame of MODEL.mdl offscreen, with the viewer's projection, view,\n"
+        "lighting and textures, and writes it to OUT.png. Needs an X display (Xvfb will\n"
+        "do); no window is shown.\n"
+        "  -o OUT.png      the picture to write (required)\n"
+        "  --sequence N    sequence by index or name (default 0)\n"
+        "  --frame F       frame of the sequence, wrapped into 0 .. frames-1 as playback\n"
+        "                  does (default 0)\n"
+        "  --body B        body number, 0 .. bodies-1 (default 0)\n"
+        "  --size W H      picture size in pixels, 1 .. 4096 (default 512 512, the\n"
+        "                  viewer's window; other shapes stretch as the window would)\n"
+        "  --turn Y X      view turn in degrees about y, then x (default 235 -90)\n"
+        "  --help          show this text\n"
+        "Exit status: 0 written, 1 the model could not be loaded (the viewer's message),\n"
+        "2 bad options, 3 no GL context or the PNG could not be written.\n",
+        out);
+}
+
+int bad_option(const std::string& why) {
+    std::fprintf(stderr, "penwick-shot: %s\n", why.c_str());
+    std::fprintf(stderr, "try 'penwick-shot --help'\n");
+    return tools::kExitBadOption;
+}
+
+// The viewer's body count: the last body part's submodel count times its divisor.
+int body_count(const ModelInstance& m) {
+    const mdl::ModelHeader h = m.main_header();
+    if (h.body_part_count() <= 0) return 0;
+    mdl::BodyPartRecord last{m.header.data() + h.body_part_offset() +
+                             std::size_t(h.body_part_count() - 1) * mdl::BodyPartRecord::kSize};
+    return last.submodel_count() * last.body_divisor();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string path, out_path, sequence_key = "0";
+    double frame = 0, turn_y = 0, turn_x = 0;
+    int body = 0, width = 512, height = 512;
+    bool turned = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto need = [&](int n) { return i + n < argc; };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "-o") {
+            if (!need(1)) return bad_option("-o needs a file name");
+            out_path = argv[++i];
+        } else if (a == "--sequence") {
+            if (!need(1)) return bad_option("--sequence needs an index or a name");
+            sequence_key = argv[++i];
+        } else if (a == "--frame") {
+            if (!need(1) || !tools::parse_real(argv[i + 1], frame) || frame < 0) {
+                return bad_option("--frame needs a number of at least 0");
+            }
+            ++i;
+        } else if (a == "--body") {
+            if (!need(1) || !tools::parse_int(argv[i + 1], body) || body < 0) {
+                return bad_option("--body needs a whole number of at least 0");
+            }
+            ++i;
+        } else if (a == "--size") {
+            if (!need(2) || !tools::parse_int(argv[i + 1], width) || !tools::parse_int(argv[i + 2], height) ||
+                width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+                return bad_option("--size needs a width and a height from 1 to 4096");
+            }
+            i += 2;
+        } else if (a == "--turn") {
+            if (!need(2) || !tools::parse_real(argv[i + 1], turn_y) || !tools::parse_real(argv[i + 2], turn_x)) {
+                return bad_option("--turn needs two angles in degrees");
+            }
+            turned = true;
+            i += 2;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return bad_option("unknown option '" + a + "'");
+        } else if (!path.empty()) {
+            return bad_option("one model at a time ('" + path + "' and '" + a + "')");
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty()) return bad_option("no model file given");
+    if (out_path.empty()) return bad_option("no output given (-o OUT.png)");
+
+    std::string error;
+    if (!shot::make_offscreen_context(width, height, error)) {
+        std::fprintf(stderr, "penwick-shot: %s\n", error.c_str());
+        return kExitNoRender;
+    }
+    // Loading uploads the textures, so the context comes first, as in the viewer.
+    static ModelInstance model;
+    if (!tools::load_like_viewer(model, path, mdl::upload_texture)) return tools::kExitBadFile;
+    tools::apply_start_settings(model);
+
+    if (model.sequence_total() <= 0) {
+        std::fprintf(stderr, "penwick-shot: %s has no sequence to pose\n", path.c_str());
+        return tools::kExitBadFile;
+    }
+    const int sequence = tools::find_sequence(model, sequence_key);
+    if (sequence < 0) {
+        return bad_option("--sequence: no sequence '" + sequence_key + "' (the model has " +
+                          std::to_string(model.sequence_total()) + ")");
+    }
+    const int bodies = body_count(model);
+    if (body != 0 && body >= bodies) {
+        return bad_option("--body: " + std::to_string(body) + " is not below the model's " + std::to_string(bodies) +
+                          " bodies");
+    }
+    model.select_sequence(sequence);
+    model.frame = tools::playback_frame(frame, model.sequence_record(sequence).frame_count());
+    model.set_body(body);
+
+    ViewState v;
+    if (turned) {
+        v.turn_y = static_cast<float>(turn_y);
+        v.turn_x = static_cast<float>(turn_x);
+    }
+    const std::vector<std::uint8_t> rgb = shot::capture_frame(model, v, width, height);
+    if (!shot::write_png_rgb(out_path, width, height, rgb, error)) {
+        std::fprintf(stderr, "penwick-shot: %s\n", error.c_str());
+        return kExitNoRender;
+    }
+    return 0;
+}

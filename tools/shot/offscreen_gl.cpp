@@ -1,0 +1,43 @@
+#include "tools/shot/offscreen_gl.h"
+
+#include <GL/glx.h>
+
+namespace shot {
+
+bool make_offscreen_context(int width, int height, std::string& error) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        error = "cannot open the X display (is DISPLAY set? Xvfb serves as well)";
+        return false;
+    }
+    // The viewer asks GLUT for RGBA with alpha and depth; ask for the same,
+    // preferring a 24-bit depth buffer.
+    GLXFBConfig* configs = nullptr;
+    int count = 0;
+    for (int depth : {24, 16}) {
+        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                                  GLX_RED_SIZE,      8,               GLX_GREEN_SIZE,  8,
+                                  GLX_BLUE_SIZE,     8,
+                                  GLX_DEPTH_SIZE,    depth,           None};
+        configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
+        if (configs && count > 0) break;
+        if (configs) XFree(configs);
+        configs = nullptr;
+    }
+    if (!configs) {
+        error = "the X display offers no RGBA pbuffer configuration with a depth buffer";
+        return false;
+    }
+    const int pbuffer_attributes[] = {GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height, None};
+    GLXPbuffer pbuffer = glXCreatePbuffer(display, configs[0], pbuffer_attributes);
+    GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
+    XFree(configs);
+    if (!pbuffer || !context || !glXMakeContextCurrent(display, pbuffer, pbuffer, context)) {
+        error = "cannot create an offscreen GL context";
+        return false;
+    }
+    // The context lives until the process ends, like the viewer's window.
+    return true;
+}
+
+}  // namespace shot
