@@ -79,12 +79,12 @@ double wrap_rotation(double value, double start, double end) {
 }
 
 // The byte setting for a value in [start, end], 0 .. top. The quotient is
-// kept in double and only a finite, clamped value is converted, so an empty
-// range (end == start) or a NaN value gives 0 instead of an undefined cast.
+// kept in double and only a clamped value is converted: an empty range
+// (end == start, whose quotient is infinite or undefined) and a NaN give 0.
 int quantise(double value, double start, double end, int top) {
+    if (end == start) return 0;
     const double q = top * (value - start) / (end - start);
-    if (!std::isfinite(q)) return 0;
-    if (q <= 0) return 0;
+    if (std::isnan(q) || q <= 0) return 0;
     if (q >= top) return top;
     return static_cast<int>(q);
 }
