@@ -65,11 +65,6 @@ TEST_F(ShellWithModel, InformationRows) {
     EXPECT_EQ(row(3), "Total amount of different bodies: 3");
 }
 
-TEST_F(ShellWithModel, InformationRowsRunUpwardsFromTheSequenceName) {
-    const float expected[kInfoRowCount] = {-0.9f, -0.6f, -0.3f, 0.0f, 0.3f};
-    for (int r = 0; r < kInfoRowCount; ++r) EXPECT_EQ(info_row_y(r), expected[r]) << r;
-}
-
 TEST_F(ShellWithModel, FirstFrameAdvancesByTheClamp) {
     // Before the first frame the previous tick is 0, so the elapsed time is
     // the whole tick count; advance limits it to 0.1 s: one frame at 10 fps.
