@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/sample/sample_rig.h"
+
 namespace sample {
 namespace {
 
@@ -34,7 +36,7 @@ SubmodelBuilder::Bucket& SubmodelBuilder::bucket(int skin_ref) {
 }
 
 int SubmodelBuilder::add_vertex(int bone, const V3& p) {
-    V3 local = sub(p, rest_[static_cast<std::size_t>(bone)]);
+    V3 local = sub(mul(p, kFigureScale), rest_[static_cast<std::size_t>(bone)]);
     vertex_bones_.push_back(static_cast<std::uint8_t>(bone));
     vertices_.push_back({float(local.x), float(local.y), float(local.z)});
     return static_cast<int>(vertices_.size()) - 1;

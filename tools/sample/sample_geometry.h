@@ -3,7 +3,8 @@
 //
 // The figure's bones carry no rest rotation, so bone space differs from
 // model space only by the bone's rest position; a shape attached to a bone
-// is therefore written in model coordinates and shifted by that position.
+// is therefore written in model coordinates (at the authored size, before
+// kFigureScale) and shifted by that position.
 #pragma once
 
 #include <cstdint>

@@ -75,7 +75,10 @@ mdlw::Animation sample_animation(int frame_count, const PoseFn& pose) {
             for (const Frame& fr : frames) used = used || fr.used[b][c];
             if (!used) continue;
             std::vector<std::int16_t> per_frame;
-            for (const Frame& fr : frames) per_frame.push_back(quantise(fr.value[b][c], c < 3 ? kPositionStep : kRotationStep));
+            for (const Frame& fr : frames) {
+                per_frame.push_back(c < 3 ? quantise(fr.value[b][c] * kFigureScale, kPositionStep)
+                                          : quantise(fr.value[b][c], kRotationStep));
+            }
             anim.bones[b][c] = mdlw::compress(per_frame);
         }
     }
@@ -264,7 +267,8 @@ std::vector<V3> bone_rest_positions() {
     for (int i = 0; i < BONE_COUNT; ++i) {
         const BoneDef& b = kBones[i];
         V3 p = b.parent < 0 ? V3{} : rest[static_cast<std::size_t>(b.parent)];
-        rest[static_cast<std::size_t>(i)] = {p.x + b.offset.x, p.y + b.offset.y, p.z + b.offset.z};
+        rest[static_cast<std::size_t>(i)] = {p.x + b.offset.x * kFigureScale, p.y + b.offset.y * kFigureScale,
+                                             p.z + b.offset.z * kFigureScale};
     }
     return rest;
 }
@@ -275,7 +279,8 @@ std::vector<mdlw::Bone> sample_bones() {
         mdlw::Bone b;
         b.name = def.name;
         b.parent = def.parent;
-        b.base = {float(def.offset.x), float(def.offset.y), float(def.offset.z), 0, 0, 0};
+        b.base = {float(def.offset.x * kFigureScale), float(def.offset.y * kFigureScale),
+                  float(def.offset.z * kFigureScale), 0, 0, 0};
         for (int c = 0; c < 6; ++c) b.scale[static_cast<std::size_t>(c)] = float(c < 3 ? kPositionStep : kRotationStep);
         bones.push_back(b);
     }
@@ -289,7 +294,7 @@ std::vector<mdlw::Controller> sample_controllers() {
     return {
         {mdl::CTL_TURN_Z, -90, 90, 0},
         {mdl::CTL_TURN_Z | mdl::CTL_WRAP, 0, 360, 1},
-        {mdl::CTL_MOVE_Z, 0, 8, 4},
+        {mdl::CTL_MOVE_Z, 0, float(8 * kFigureScale), 4},
     };
 }
 

@@ -34,6 +34,10 @@ enum BoneId {
     BONE_COUNT
 };
 
+// Shapes and offsets are authored at a 126-unit figure and scaled down so
+// the head clears the viewer's information window in the start view.
+constexpr double kFigureScale = 0.86;
+
 constexpr double kRotationStep = 0.0005;  // radians per stored unit: +-16 rad
 constexpr double kPositionStep = 0.01;    // model units per stored unit
 

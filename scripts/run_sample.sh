@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing, builds Penwick, writes the
+# sample robot and opens it in the viewer.
+#   scripts/run_sample.sh            build and view the sample
+#   scripts/run_sample.sh MODEL.mdl  build and view another model
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+penwick_install_deps
+
+build=build/release
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The sample target runs the generator; the tools come along for later use.
+cmake --build "$build" -j "$(nproc)" --target penwick penwick-info penwick-shot sample
+
+model=${1:-$build/sample/tinker.mdl}
+if [ -z "${DISPLAY:-}" ]; then
+    echo "No X display (DISPLAY is not set): the viewer needs one."
+    echo "The sample is in $build/sample/; a picture of it can be made without a display"
+    echo "server only through Xvfb, e.g.: xvfb-run $build/tools/penwick-shot $model -o tinker.png"
+    exit 1
+fi
+echo "Opening $model (press h for the keys, Escape to leave)"
+exec "$build/shell/penwick" "$model"
