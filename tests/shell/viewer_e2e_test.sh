@@ -143,6 +143,21 @@ eventually main_differs "$work/start.png" || fail "a right drag of 400 pixels di
 xdotool mousemove 480 320 mousedown 3 mousemove 80 320 mouseup 3
 eventually main_matches "$work/start.png" || fail "dragging back did not restore the view"
 
+# The other view controls, each undone again: x and z zoom by key, a middle
+# drag zooms with horizontal movement, a left drag pans.
+key x
+eventually main_differs "$work/start.png" || fail "x did not zoom"
+key z
+eventually main_matches "$work/start.png" || fail "z did not undo x"
+xdotool mousemove 80 320 mousedown 2 mousemove 100 320 mouseup 2
+eventually main_differs "$work/start.png" || fail "a middle drag did not zoom"
+xdotool mousemove 100 320 mousedown 2 mousemove 80 320 mouseup 2
+eventually main_matches "$work/start.png" || fail "a middle drag back did not undo the zoom"
+xdotool mousemove 80 320 mousedown 1 mousemove 130 280 mouseup 1
+eventually main_differs "$work/start.png" || fail "a left drag did not pan"
+xdotool mousemove 130 280 mousedown 1 mousemove 80 320 mouseup 1
+eventually main_matches "$work/start.png" || fail "a left drag back did not undo the pan"
+
 key h
 eventually grep -q "s            - toggle subwindow on/off" "$work/stdout" || fail "h did not print the key list"
 
