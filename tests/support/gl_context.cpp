@@ -22,7 +22,12 @@ bool make_current(int width, int height) {
     const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
                               GLX_RED_SIZE,      8,               GLX_GREEN_SIZE,  8,
                               GLX_BLUE_SIZE,     8,               GLX_ALPHA_SIZE,  8,
-                              GLX_DEPTH_SIZE,    16,              None};
+                              GLX_DEPTH_SIZE,    16,
+                              // Mesa's software path fails (BadMatch in
+                              // PutImage) when it flushes a single-buffered
+                              // pbuffer with alpha; a back buffer stays in
+                              // client memory and reads back fine.
+                              GLX_DOUBLEBUFFER,  True,            None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
     if (!configs || count == 0) {

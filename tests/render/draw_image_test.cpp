@@ -1,0 +1,263 @@
+// Drawn pixels: textures bound per mesh, and one lit, textured model under
+// the viewer's initial view compared with a stored reference image.
+//
+// PENWICK_WRITE_REFERENCE=1 makes the reference test write its picture over
+// the stored reference instead of comparing (regenerate_reference.sh).
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "model/texture_upload.h"
+#include "tests/render/png_io.h"
+#include "tests/render/render_fixture.h"
+#include "tests/support/gl_context.h"
+
+namespace {
+
+using renderfix::add_normal;
+using renderfix::add_vertex;
+using renderfix::RgbImage;
+
+constexpr int kSize = 512;
+
+RgbImage read_back() {
+    glFinish();
+    RgbImage image{kSize, kSize, std::vector<std::uint8_t>(std::size_t(kSize) * kSize * 3)};
+    std::vector<std::uint8_t> rows(image.pixels.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSize, kSize, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    // GL's rows run bottom to top, PNG's top to bottom.
+    const std::size_t stride = std::size_t(kSize) * 3;
+    for (int y = 0; y < kSize; ++y) {
+        std::copy_n(rows.data() + stride * std::size_t(kSize - 1 - y), stride, image.pixels.data() + stride * y);
+    }
+    return image;
+}
+
+const std::uint8_t* pixel(const RgbImage& image, int x, int y_from_top) {
+    return image.pixels.data() + (std::size_t(y_from_top) * std::size_t(image.width) + std::size_t(x)) * 3;
+}
+
+// A quad facing +z over [x0, x1] x [y0, y1], one strip, in mesh `mesh`.
+void add_quad(mdlw::Submodel& sm, std::size_t mesh, float x0, float y0, float x1, float y1) {
+    const int v = add_vertex(sm, {x0, y0, 0});
+    add_vertex(sm, {x1, y0, 0});
+    add_vertex(sm, {x0, y1, 0});
+    add_vertex(sm, {x1, y1, 0});
+    const int n = add_normal(sm, mesh, {0, 0, 1});
+    auto& cmd = sm.meshes[mesh].commands;
+    cmd.push_back(4);
+    for (int i = 0; i < 4; ++i) mdlw::push_vertex(cmd, v + i, n, (i & 1) * 8, (i >> 1) * 8);
+    cmd.push_back(0);
+}
+
+class PixelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testgl::make_current(kSize, kSize));
+        glViewport(0, 0, kSize, kSize);
+        glClearColor(0.0f, 0.0f, 0.5f, 0.0f);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthRange(0.0, 10.0);  // as the viewer sets it; GL clamps the far value
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+};
+
+TEST_F(PixelTest, EachMeshDrawsWithItsOwnTexture) {
+    mdlw::Model model = renderfix::one_bone_model();
+    model.textures.push_back(renderfix::solid_texture(8, 8, {255, 0, 0}));
+    model.textures.push_back(renderfix::solid_texture(8, 8, {0, 255, 0}));
+    mdlw::Submodel sm;
+    sm.name = "quads";
+    sm.meshes = {mdlw::Mesh{0, 0, {}}, mdlw::Mesh{1, 0, {}}, mdlw::Mesh{0, 0, {}}};
+    add_quad(sm, 0, -0.9f, 0.1f, -0.1f, 0.9f);  // top left, red
+    add_quad(sm, 1, 0.1f, 0.1f, 0.9f, 0.9f);    // top right, green
+    add_quad(sm, 2, -0.9f, -0.9f, -0.1f, -0.1f);  // bottom left, red again
+    model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
+    ModelInstance m;
+    renderfix::load(m, model, "mesh_textures", mdl::upload_texture);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    m.draw();
+    const RgbImage image = read_back();
+
+    // Texture modulated by the light of a normal facing it: 224 of 255.
+    const struct {
+        int x, y;
+        std::uint8_t r, g, b;
+    } probes[] = {
+        {128, 128, 224, 0, 0}, {384, 128, 0, 224, 0}, {128, 384, 224, 0, 0}, {384, 384, 0, 0, 128},
+    };
+    for (const auto& p : probes) {
+        const std::uint8_t* px = pixel(image, p.x, p.y);
+        EXPECT_NEAR(px[0], p.r, 2) << "at " << p.x << ", " << p.y;
+        EXPECT_NEAR(px[1], p.g, 2) << "at " << p.x << ", " << p.y;
+        EXPECT_NEAR(px[2], p.b, 2) << "at " << p.x << ", " << p.y;
+    }
+}
+
+// A box of six quads, each with its own corners and face normal; the face
+// towards -x is a fan, the others strips. Texels run 0 .. tex over each face.
+void add_box(mdlw::Submodel& sm, std::size_t mesh, std::uint8_t bone, mdlw::Vec lo, mdlw::Vec hi, int tex) {
+    const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+    for (int a = 0; a < 3; ++a) {
+        for (int side = 0; side < 2; ++side) {
+            const int b = (a + 1) % 3, c = (a + 2) % 3;
+            const auto corner = [&](int i, int j) {
+                float p[3];
+                p[a] = side ? h[a] : l[a];
+                p[b] = i ? h[b] : l[b];
+                p[c] = j ? h[c] : l[c];
+                return mdlw::Vec{p[0], p[1], p[2]};
+            };
+            float n[3] = {0, 0, 0};
+            n[a] = side ? 1.0f : -1.0f;
+            const int v = add_vertex(sm, corner(0, 0), bone);
+            add_vertex(sm, corner(1, 0), bone);
+            add_vertex(sm, corner(0, 1), bone);
+            add_vertex(sm, corner(1, 1), bone);
+            const int normal = add_normal(sm, mesh, {n[0], n[1], n[2]}, bone);
+            auto& cmd = sm.meshes[mesh].commands;
+            if (!cmd.empty()) cmd.pop_back();
+            const bool fan = a == 0 && side == 0;
+            const int order[2][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}};
+            cmd.push_back(fan ? -4 : 4);
+            for (int k : order[fan]) mdlw::push_vertex(cmd, v + k, normal, (k & 1) * tex, (k >> 1) * tex);
+            cmd.push_back(0);
+        }
+    }
+}
+
+// A double pyramid around `centre` with smooth normals (each corner's normal
+// points out from the centre), drawn as two fans, in mesh `mesh`.
+void add_gem(mdlw::Submodel& sm, std::size_t mesh, std::uint8_t bone, mdlw::Vec centre, float radius, int tex) {
+    const float dirs[6][3] = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    int first = 0, normal0 = 0;
+    for (int i = 0; i < 6; ++i) {
+        const mdlw::Vec p{centre.x + radius * dirs[i][0], centre.y + radius * dirs[i][1], centre.z + radius * dirs[i][2]};
+        const int v = add_vertex(sm, p, bone);
+        const int n = add_normal(sm, mesh, {dirs[i][0], dirs[i][1], dirs[i][2]}, bone);
+        if (i == 0) first = v, normal0 = n;
+    }
+    auto& cmd = sm.meshes[mesh].commands;
+    const int top[6] = {4, 0, 1, 2, 3, 0}, bottom[6] = {5, 0, 3, 2, 1, 0};
+    for (const int* fan : {top, bottom}) {
+        cmd.push_back(-6);
+        for (int k = 0; k < 6; ++k) mdlw::push_vertex(cmd, first + fan[k], normal0 + fan[k], tex / 2, tex / 2);
+    }
+    cmd.push_back(0);
+}
+
+// A checkered box on the root and a chrome gem on a child bone that is
+// turned and tilted, so the light and the chrome mapping fall differently on
+// each corner.
+mdlw::Model lit_model() {
+    mdlw::Model model = renderfix::one_bone_model();
+    mdlw::Bone top;
+    top.name = "top";
+    top.parent = 0;
+    top.base = {0, 0, 40, 0.35f, 0, 0.6f};
+    model.bones.push_back(top);
+    model.sequences[0].anims[0].bones.resize(2);
+
+    mdlw::Texture checker = renderfix::solid_texture(16, 16, {220, 60, 40});
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) checker.pixels[std::size_t(y * 16 + x)] = std::uint8_t((x / 4 + y / 4) % 2);
+    }
+    checker.palette[3] = 240, checker.palette[4] = 230, checker.palette[5] = 200;
+    // Chrome: a gradient across s, banded along t.
+    mdlw::Texture chrome = renderfix::solid_texture(64, 64, {0, 0, 0}, mdl::TEX_CHROME);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) chrome.pixels[std::size_t(y * 64 + x)] = std::uint8_t((x * 2) | ((y / 8) % 2) * 128);
+    }
+    for (int i = 0; i < 256; ++i) {
+        chrome.palette[std::size_t(3 * i)] = std::uint8_t(i);
+        chrome.palette[std::size_t(3 * i + 1)] = std::uint8_t(255 - i);
+        chrome.palette[std::size_t(3 * i + 2)] = std::uint8_t(128 + i / 2);
+    }
+    model.textures = {checker, chrome};
+
+    mdlw::Submodel sm;
+    sm.name = "box_and_gem";
+    sm.meshes = {mdlw::Mesh{0, 0, {}}, mdlw::Mesh{1, 0, {}}};
+    add_box(sm, 0, 0, {-30, -30, 0}, {30, 30, 40}, 16);
+    add_gem(sm, 1, 1, {0, 0, 25}, 25, 64);
+    model.body_parts.push_back(mdlw::BodyPart{"parts", 1, {sm}});
+    return model;
+}
+
+// Pixels differing by more than kChannelTolerance in some channel count as
+// different; up to kDifferentShare of the picture may differ (rasteriser
+// updates move edges by a pixel).
+constexpr int kChannelTolerance = 16;
+constexpr double kDifferentShare = 0.002;
+
+TEST_F(PixelTest, LitTexturedModelMatchesTheReferenceImage) {
+    ModelInstance m;
+    renderfix::load(m, lit_model(), "lit_model", mdl::upload_texture);
+
+    // The viewer's projection and initial view.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double near_plane = 0.1, far_plane = 10.0;
+    const double top = near_plane * std::tan(25.0 * 3.14159265358979323846 / 180.0);
+    glFrustum(-top, top, -top, top, near_plane, far_plane);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, -0.5f, -2.0f);
+    glRotatef(235.0f, 0.0f, 1.0f, 0.0f);
+    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+    glScalef(0.01f, 0.01f, 0.01f);
+    m.draw();
+    const RgbImage actual = read_back();
+
+    // Whatever the reference says, the model must cover a fair part of the
+    // picture in more than a handful of colours.
+    int covered = 0;
+    for (std::size_t i = 0; i < actual.pixels.size(); i += 3) {
+        covered += !(actual.pixels[i] == 0 && actual.pixels[i + 1] == 0 && actual.pixels[i + 2] == 128);
+    }
+    EXPECT_GT(covered, kSize * kSize / 20);
+
+    const std::string reference_path = std::string(PENWICK_RENDER_DATA_DIR) + "/lit_model.png";
+    if (const char* write = std::getenv("PENWICK_WRITE_REFERENCE"); write && *write && *write != '0') {
+        ASSERT_TRUE(renderfix::write_png(reference_path, actual)) << reference_path;
+        std::printf("wrote %s\n", reference_path.c_str());
+        return;
+    }
+
+    RgbImage expected;
+    ASSERT_TRUE(renderfix::read_png(reference_path, expected)) << "cannot read " << reference_path;
+    ASSERT_EQ(expected.width, actual.width);
+    ASSERT_EQ(expected.height, actual.height);
+
+    RgbImage diff = expected;
+    int different = 0;
+    for (std::size_t i = 0; i < actual.pixels.size(); i += 3) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(actual.pixels[i + c]) - int(expected.pixels[i + c])));
+        const bool off = worst > kChannelTolerance;
+        different += off;
+        // Differing pixels in full red over a dimmed copy of the reference.
+        for (int c = 0; c < 3; ++c) diff.pixels[i + c] = off ? (c == 0 ? 255 : 0) : std::uint8_t(expected.pixels[i + c] / 3);
+    }
+    const int allowed = int(kDifferentShare * kSize * kSize);
+    if (different > allowed) {
+        const std::string out = std::string(PENWICK_RENDER_OUTPUT_DIR) + "/lit_model";
+        renderfix::write_png(out + ".actual.png", actual);
+        renderfix::write_png(out + ".diff.png", diff);
+        ADD_FAILURE() << different << " pixels differ from " << reference_path << " (at most " << allowed
+                      << " may); wrote " << out << ".actual.png and .diff.png";
+    }
+}
+
+}  // namespace
