@@ -31,6 +31,12 @@ std::string past_end(const std::string& what, int64_t offset, int64_t count, int
            ") does not lie inside the file of " + to_string(f.size) + " bytes";
 }
 
+// "7 is not below bone_count 3" or "-1 is negative".
+std::string not_an_index(int64_t value, const char* count_name, int64_t count) {
+    if (value < 0) return to_string(value) + " is negative";
+    return to_string(value) + " is not below " + count_name + " " + to_string(count);
+}
+
 }  // namespace
 
 std::string check_header_size(const FileBuffer& f) {
@@ -202,12 +208,10 @@ std::string check_sequences(const FileBuffer& f, const ModelHeader& h) {
         if (!std::isfinite(s.fps())) return sequence_label(i, s) + ": fps is not a finite number";
         if ((s.motion_flags() & (MOTION_X | MOTION_Y | MOTION_Z)) != 0 &&
             (s.motion_bone() < 0 || s.motion_bone() >= h.bone_count())) {
-            return sequence_label(i, s) + ": motion_bone " + to_string(s.motion_bone()) +
-                   " is not below bone_count " + to_string(h.bone_count());
+            return sequence_label(i, s) + ": motion_bone " + not_an_index(s.motion_bone(), "bone_count", h.bone_count());
         }
         if (s.group() < 0 || s.group() >= groups) {
-            return sequence_label(i, s) + ": group " + to_string(s.group()) + " is not below group_count " +
-                   to_string(groups);
+            return sequence_label(i, s) + ": group " + not_an_index(s.group(), "group_count", groups);
         }
     }
     return {};
@@ -386,7 +390,7 @@ std::string check_texture_source(const FileBuffer& t, const FileBuffer& main) {
         const std::int16_t index = load_i16(t.data() + h.skin_offset() + e * kSkinEntrySize);
         if (index < 0 || index >= count) {
             return "skin family " + to_string(e / slots) + ", slot " + to_string(e % slots) + ": texture " +
-                   to_string(index) + " is not below texture_count " + to_string(count);
+                   not_an_index(index, "texture_count", count);
         }
     }
     return {};
@@ -396,8 +400,7 @@ std::string check_skin_refs(const FileBuffer& main, const FileBuffer& t) {
     const std::int32_t slots = ModelHeader{t.data()}.skin_slot_count();
     return for_each_mesh(main, [&](const MeshRecord& mesh, const std::string& where) {
         if (mesh.skin_ref() >= 0 && mesh.skin_ref() < slots) return std::string();
-        return where + ": skin_ref " + to_string(mesh.skin_ref()) + " is not below skin_slot_count " +
-               to_string(slots);
+        return where + ": skin_ref " + not_an_index(mesh.skin_ref(), "skin_slot_count", slots);
     });
 }
 

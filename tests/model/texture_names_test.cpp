@@ -1,0 +1,49 @@
+// Texture names count from 1 in upload order for the whole process, across
+// files; this test has its process to itself so the first name is 1.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include "fixture_files.h"
+#include "model/texture_upload.h"
+#include "pose/model_instance.h"
+#include "tests/support/gl_context.h"
+
+namespace {
+
+std::int32_t stored_name(const mdl::FileBuffer& file, int texture) {
+    mdl::ModelHeader h{file.data()};
+    return mdl::TextureRecord{file.data() + h.texture_offset() + 80 * texture}.pixel_offset();
+}
+
+TEST(TextureNames, CountFromOneAcrossFiles) {
+    ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an X display (DISPLAY)";
+
+    mdlw::Model two = fixture::minimal_model();
+    two.textures = {fixture::solid_texture(4, 4, 1), fixture::solid_texture(8, 2, 2)};
+    fixture::serve(mdlw::build(two), "two.mdl");
+    static ModelInstance first;
+    mdl::LoadError err = first.load_with("two.mdl", fixture::memory_reader, mdl::upload_texture);
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(fixture::reads, std::vector<std::string>{"two.mdl"});
+    EXPECT_EQ(stored_name(first.header, 0), 1);
+    EXPECT_EQ(stored_name(first.header, 1), 2);
+
+    mdlw::Model one = fixture::minimal_model();
+    one.textures = {fixture::solid_texture(16, 16, 3)};
+    one.separate_textures = true;
+    fixture::serve(mdlw::build(one), "one.mdl");
+    static ModelInstance second;
+    err = second.load_with("one.mdl", fixture::memory_reader, mdl::upload_texture);
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(fixture::reads, (std::vector<std::string>{"one.mdl", "oneT.mdl"}));
+    EXPECT_EQ(stored_name(second.texture_file, 0), 3);
+
+    for (GLuint name = 1; name <= 3; ++name) EXPECT_TRUE(glIsTexture(name)) << name;
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, 2);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 8) << "name 2 holds the second texture of the first file";
+}
+
+}  // namespace

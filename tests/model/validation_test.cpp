@@ -1,0 +1,461 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+
+#include "fixture_files.h"
+#include "model/model_format.h"
+#include "pose/model_instance.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using mdlw::get_i32;
+using mdlw::put_i16;
+using mdlw::put_i32;
+
+// Three bones, one controller, a sequence in the main file and one in group
+// file 1 (its stream is the last thing in that file), two textures with a
+// skin row, and one body part whose mesh uses skin slot 1.
+mdlw::Model base_model() {
+    mdlw::Model m;
+    m.bones = {{"root", -1}, {"arm", 0}, {"hand", 1}};
+    m.bones[2].controller_slot[5] = 0;
+    m.controllers.push_back({mdl::CTL_TURN_Z, -30, 30, 0});
+    mdlw::Sequence idle;
+    idle.name = "idle";
+    idle.frame_count = 4;
+    idle.anims.resize(1);
+    idle.anims[0].bones.resize(3);
+    idle.anims[0].bones[0][3] = mdlw::runs({{2, 4, {10, 20}}});
+    m.sequences.push_back(idle);
+    mdlw::Sequence walk = idle;
+    walk.name = "walk";
+    walk.frame_count = 3;
+    walk.group = 1;
+    walk.anims[0].bones[0][3] = {};
+    walk.anims[0].bones[1][0] = mdlw::compress({1, 2, 3});
+    m.sequences.push_back(walk);
+    m.textures.push_back(fixture::solid_texture(4, 4, 1));
+    m.textures.push_back(fixture::solid_texture(3, 5, 2));
+    m.skins = {{0, 1}};
+    m.body_parts.push_back(fixture::triangle_part(4, 3));
+    m.body_parts[0].submodels[0].meshes[0].skin_ref = 1;
+    return m;
+}
+
+// Offsets of records inside built bytes, read the way the loader reads them.
+std::size_t sequence_at(const Bytes& main, int i) { return std::size_t(get_i32(main, 168)) + 176 * std::size_t(i); }
+std::size_t submodel_at(const Bytes& main) { return std::size_t(get_i32(main, std::size_t(get_i32(main, 208)) + 72)); }
+std::size_t mesh_at(const Bytes& main) { return std::size_t(get_i32(main, submodel_at(main) + 76)); }
+std::size_t texture_at(const Bytes& file, int i) { return std::size_t(get_i32(file, 184)) + 80 * std::size_t(i); }
+mdlw::Submodel& sub(mdlw::Model& m) { return m.body_parts[0].submodels[0]; }
+std::size_t anim_start(const Bytes& main, int sequence) {
+    const std::size_t group0 = std::size_t(get_i32(main, 176));
+    return std::size_t(get_i32(main, group0 + 100) + get_i32(main, sequence_at(main, sequence) + 124));
+}
+
+mdl::LoadError load_files(const mdlw::Files& built) {
+    fixture::serve(built, "w.mdl");
+    ModelInstance mi;
+    return mi.load_with("w.mdl", fixture::memory_reader, nullptr);
+}
+
+struct Fault {
+    const char* name;
+    std::function<void(mdlw::Model&)> describe;  // change to the description, or null
+    std::function<void(mdlw::Files&)> patch;     // change to the built bytes, or null
+    const char* file;                            // the file the fault is reported in
+    const char* reason;                          // expected part of the reason
+};
+
+void check_faults(const std::vector<Fault>& faults) {
+    for (const Fault& f : faults) {
+        mdlw::Model m = base_model();
+        if (f.describe) f.describe(m);
+        mdlw::Files built = mdlw::build(m);
+        if (f.patch) f.patch(built);
+        mdl::LoadError err = load_files(built);
+        EXPECT_EQ(err.status, mdl::LoadStatus::invalid) << f.name << ": " << err.message();
+        EXPECT_EQ(err.path, f.file) << f.name;
+        EXPECT_THAT(err.reason, testing::HasSubstr(f.reason)) << f.name;
+        EXPECT_THAT(err.message(), testing::StartsWith(std::string("invalid model file ") + f.file + ": ")) << f.name;
+    }
+}
+
+TEST(Validation, BaseModelIsAccepted) {
+    mdl::LoadError err = load_files(mdlw::build(base_model()));
+    EXPECT_FALSE(err) << err.message();
+}
+
+TEST(Validation, HeaderBonesControllersAndSequences) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    check_faults({
+        {"truncated header", nullptr, [](mdlw::Files& b) { b.main.resize(200); }, "w.mdl",
+         "the file is 200 bytes long, too small for the 212-byte header"},
+        {"129 bones", nullptr, [](mdlw::Files& b) { put_i32(b.main, 140, 129); }, "w.mdl",
+         "bone_count 129 is not 0 to 128"},
+        {"negative bone count", nullptr, [](mdlw::Files& b) { put_i32(b.main, 140, -1); }, "w.mdl",
+         "bone_count -1 is not 0 to 128"},
+        {"bone array past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, 144, std::int32_t(b.main.size()) - 300); }, "w.mdl",
+         "the bone array (3 x 112 bytes at offset"},
+        {"bone offset negative", nullptr, [](mdlw::Files& b) { put_i32(b.main, 144, -112); }, "w.mdl",
+         "the bone array"},
+        {"parent after child", [](mdlw::Model& m) { m.bones[1].parent = 2; }, nullptr, "w.mdl",
+         "bone 1: parent 2 is not -1 or an earlier bone"},
+        {"bone its own parent", [](mdlw::Model& m) { m.bones[0].parent = 0; }, nullptr, "w.mdl",
+         "bone 0: parent 0 is not -1 or an earlier bone"},
+        {"parent -2", [](mdlw::Model& m) { m.bones[2].parent = -2; }, nullptr, "w.mdl", "bone 2: parent -2"},
+        {"controller slot past the controllers", [](mdlw::Model& m) { m.bones[2].controller_slot[4] = 1; }, nullptr,
+         "w.mdl", "bone 2: controller_slot of channel 4 is 1, not -1 or a controller index below controller_count 1"},
+        {"controller slot -2", [](mdlw::Model& m) { m.bones[0].controller_slot[0] = -2; }, nullptr, "w.mdl",
+         "bone 0: controller_slot of channel 0 is -2"},
+        {"five controllers", [](mdlw::Model& m) { m.controllers.resize(5, m.controllers[0]); }, nullptr, "w.mdl",
+         "controller_count 5 is not 0 to 4"},
+        {"controller array past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, 152, std::int32_t(b.main.size()) - 10); }, "w.mdl",
+         "the controller array"},
+        {"controller channel 5", [](mdlw::Model& m) { m.controllers[0].channel = 5; }, nullptr, "w.mdl",
+         "controller 0: channel 5 is not 0 to 4"},
+        {"controller channel -1", [](mdlw::Model& m) { m.controllers[0].channel = -1; }, nullptr, "w.mdl",
+         "controller 0: channel -1 is not 0 to 4"},
+        {"no sequences", [](mdlw::Model& m) { m.sequences.clear(); }, nullptr, "w.mdl",
+         "a model with no sequences"},
+        {"sequence array past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, 168, std::int32_t(b.main.size()) - 176); }, "w.mdl",
+         "the sequence array (2 x 176 bytes"},
+        {"fps NaN", [nan](mdlw::Model& m) { m.sequences[1].fps = nan; }, nullptr, "w.mdl",
+         "sequence 1 'walk': fps is not a finite number"},
+        {"fps infinite", [](mdlw::Model& m) { m.sequences[0].fps = std::numeric_limits<float>::infinity(); },
+         nullptr, "w.mdl", "sequence 0 'idle': fps is not a finite number"},
+        {"motion bone past the bones",
+         [](mdlw::Model& m) {
+             m.sequences[0].motion_flags = mdl::MOTION_Y;
+             m.sequences[0].motion_bone = 3;
+         },
+         nullptr, "w.mdl", "sequence 0 'idle': motion_bone 3 is not below bone_count 3"},
+        {"negative motion bone",
+         [](mdlw::Model& m) {
+             m.sequences[0].motion_flags = mdl::MOTION_Z;
+             m.sequences[0].motion_bone = -1;
+         },
+         nullptr, "w.mdl", "motion_bone -1 is negative"},
+        {"sequence group past group_count", [](mdlw::Model& m) { m.group_count = 1; }, nullptr, "w.mdl",
+         "sequence 1 'walk': group 1 is not below group_count 1"},
+        {"group_count 0", [](mdlw::Model& m) { m.group_count = 0; }, nullptr, "w.mdl",
+         "sequence 0 'idle': group 0 is not below group_count 0"},
+        {"negative group", nullptr, [](mdlw::Files& b) { put_i32(b.main, sequence_at(b.main, 1) + 156, -1); },
+         "w.mdl", "sequence 1 'walk': group -1 is negative"},
+        {"33 groups", nullptr, [](mdlw::Files& b) { put_i32(b.main, 172, 33); }, "w.mdl",
+         "group_count 33 is not 0 to 32"},
+        {"group array past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, 176, std::int32_t(b.main.size()) - 104); }, "w.mdl",
+         "the group array (2 x 104 bytes"},
+    });
+}
+
+TEST(Validation, BodyPartsSubmodelsAndCommandStreams) {
+    check_faults({
+        {"negative body part count", nullptr, [](mdlw::Files& b) { put_i32(b.main, 204, -1); }, "w.mdl",
+         "body_part_count -1 is negative"},
+        {"body part array past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, 208, std::int32_t(b.main.size()) - 40); }, "w.mdl",
+         "the body part array"},
+        {"zero body_divisor", [](mdlw::Model& m) { m.body_parts[0].body_divisor = 0; }, nullptr, "w.mdl",
+         "body part 0: body_divisor 0 is not above 0"},
+        {"negative body_divisor", [](mdlw::Model& m) { m.body_parts[0].body_divisor = -3; }, nullptr, "w.mdl",
+         "body part 0: body_divisor -3 is not above 0"},
+        {"no submodels", [](mdlw::Model& m) { m.body_parts[0].submodels.clear(); }, nullptr, "w.mdl",
+         "body part 0: submodel_count 0 is not above 0"},
+        {"submodel array past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, std::size_t(get_i32(b.main, 208)) + 72, std::int32_t(b.main.size())); },
+         "w.mdl", "body part 0: the submodel array"},
+        {"2049 vertices", nullptr, [](mdlw::Files& b) { put_i32(b.main, submodel_at(b.main) + 80, 2049); }, "w.mdl",
+         "body part 0, submodel 0: vertex_count 2049 is not 0 to 2048"},
+        {"vertex array past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, submodel_at(b.main) + 88, std::int32_t(b.main.size()) - 40); },
+         "w.mdl", "body part 0, submodel 0: the vertices (4 x 12 bytes"},
+        {"vertex bone past the bones", [](mdlw::Model& m) { sub(m).vertex_bones[1] = 3; }, nullptr, "w.mdl",
+         "body part 0, submodel 0: vertex 1 has bone 3, not below bone_count 3"},
+        {"normal bone past the bones", [](mdlw::Model& m) { sub(m).normal_bones[2] = 200; }, nullptr, "w.mdl",
+         "body part 0, submodel 0: normal 2 has bone 200, not below bone_count 3"},
+        {"negative normal_count", [](mdlw::Model& m) { sub(m).meshes[0].normal_count = -1; }, nullptr, "w.mdl",
+         "body part 0, submodel 0, mesh 0: normal_count -1 is negative"},
+        {"2049 normals over two meshes",
+         [](mdlw::Model& m) {
+             sub(m).meshes.push_back(sub(m).meshes[0]);
+             sub(m).meshes[1].normal_count = 2046;
+         },
+         nullptr, "w.mdl", "the normal_count of its meshes add up to more than 2048"},
+        {"normals past the end", [](mdlw::Model& m) { sub(m).meshes[0].normal_count = 2000; }, nullptr, "w.mdl",
+         "the normal bone indices (2000 x 1 bytes"},
+        {"mesh array past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, submodel_at(b.main) + 76, std::int32_t(b.main.size()) - 10); }, "w.mdl",
+         "body part 0, submodel 0: the mesh array (1 x 20 bytes"},
+        {"vertex index past the vertices",
+         [](mdlw::Model& m) {
+             auto& c = sub(m).meshes[0].commands;
+             c = {-3};
+             mdlw::push_vertex(c, 0, 0, 0, 0);
+             mdlw::push_vertex(c, 4, 1, 0, 0);
+             mdlw::push_vertex(c, 2, 2, 0, 0);
+             c.push_back(0);
+         },
+         nullptr, "w.mdl",
+         "body part 0, submodel 0, mesh 0: vertex index 4 in the command stream is not below its vertex count 4"},
+        {"negative vertex index",
+         [](mdlw::Model& m) { sub(m).meshes[0].commands[1] = -1; }, nullptr, "w.mdl",
+         "vertex index -1 in the command stream is negative"},
+        {"normal index past the normals",
+         [](mdlw::Model& m) { sub(m).meshes[0].commands[2 + 4 * 2] = 3; }, nullptr, "w.mdl",
+         "normal index 3 in the command stream is not below its normal count 3"},
+        {"negative normal index", [](mdlw::Model& m) { sub(m).meshes[0].commands[2] = -7; }, nullptr, "w.mdl",
+         "normal index -7 in the command stream is negative"},
+        {"index in a second strip",
+         [](mdlw::Model& m) {
+             auto& c = sub(m).meshes[0].commands;
+             c.pop_back();
+             c.push_back(1);
+             mdlw::push_vertex(c, 9, 0, 0, 0);
+             c.push_back(0);
+         },
+         nullptr, "w.mdl", "vertex index 9 in the command stream is not below its vertex count 4"},
+        {"command stream running off the file", nullptr,
+         [](mdlw::Files& b) {
+             put_i32(b.main, mesh_at(b.main) + 4, std::int32_t(b.main.size()) - 2);
+             put_i16(b.main, b.main.size() - 2, 5);
+         },
+         "w.mdl", "the command stream at offset"},
+        {"command stream without its closing 0", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, mesh_at(b.main) + 4, std::int32_t(b.main.size())); }, "w.mdl",
+         "runs past the end of the file"},
+        {"negative command offset", nullptr, [](mdlw::Files& b) { put_i32(b.main, mesh_at(b.main) + 4, -8); },
+         "w.mdl", "the command stream at offset -8 runs past the end"},
+    });
+}
+
+TEST(Validation, TexturesAndSkins) {
+    check_faults({
+        {"texture width 0",
+         [](mdlw::Model& m) {
+             m.textures[1].width = 0;
+             m.textures[1].pixels.clear();
+         },
+         nullptr, "w.mdl", "texture 1: width 0 is not above 0"},
+        {"negative texture height", [](mdlw::Model& m) { m.textures[0].height = -4; }, nullptr, "w.mdl",
+         "texture 0: height -4 is not above 0"},
+        {"pixels past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, texture_at(b.main, 0) + 76, std::int32_t(b.main.size()) - 700); },
+         "w.mdl", "texture 0: pixels and palette (784 bytes at offset"},
+        {"pixel count beyond 32 bits", nullptr,
+         [](mdlw::Files& b) {
+             put_i32(b.main, texture_at(b.main, 1) + 68, 65536);
+             put_i32(b.main, texture_at(b.main, 1) + 72, 65536);
+         },
+         "w.mdl", "texture 1: pixels and palette (4294968064 bytes"},
+        {"texture array past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, 184, std::int32_t(b.main.size()) - 80); }, "w.mdl",
+         "the texture array (2 x 80 bytes"},
+        {"negative texture count", nullptr, [](mdlw::Files& b) { put_i32(b.main, 180, -1); }, "w.mdl",
+         "texture_count -1 is negative"},
+        // No upload reads the records, but drawing does: over the header, where width is 0.
+        {"textures at offset 0", nullptr, [](mdlw::Files& b) { put_i32(b.main, 184, 0); }, "w.mdl",
+         "texture 0: width 0 is not above 0"},
+        {"skin entry past the textures", [](mdlw::Model& m) { m.skins = {{0, 5}}; }, nullptr, "w.mdl",
+         "skin family 0, slot 1: texture 5 is not below texture_count 2"},
+        {"negative skin entry in a later family", [](mdlw::Model& m) { m.skins = {{0, 1}, {-1, 0}}; }, nullptr,
+         "w.mdl", "skin family 1, slot 0: texture -1 is negative"},
+        {"skin table past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, 200, std::int32_t(b.main.size()) - 2); }, "w.mdl",
+         "the skin table (2 x 2 bytes"},
+        {"no skin families for a model with meshes", nullptr, [](mdlw::Files& b) { put_i32(b.main, 196, 0); },
+         "w.mdl", "skin_family_count is 0, but the model has meshes to skin"},
+        {"skin_ref past the slots", [](mdlw::Model& m) { m.body_parts[0].submodels[0].meshes[0].skin_ref = 2; },
+         nullptr, "w.mdl", "body part 0, submodel 0, mesh 0: skin_ref 2 is not below skin_slot_count 2"},
+        {"negative skin_ref", [](mdlw::Model& m) { m.body_parts[0].submodels[0].meshes[0].skin_ref = -1; }, nullptr,
+         "w.mdl", "skin_ref -1 is negative"},
+        // Faults of the texture file are reported against it.
+        {"texture file too small",
+         [](mdlw::Model& m) { m.separate_textures = true; }, [](mdlw::Files& b) { b.textures.resize(150); },
+         "wT.mdl", "the file is 150 bytes long, too small for the 212-byte header"},
+        {"texture file width 0",
+         [](mdlw::Model& m) {
+             m.separate_textures = true;
+             m.textures[0].width = 0;
+             m.textures[0].pixels.clear();
+         },
+         nullptr, "wT.mdl", "texture 0: width 0 is not above 0"},
+        {"texture file skin entry",
+         [](mdlw::Model& m) {
+             m.separate_textures = true;
+             m.skins = {{0, 2}};
+         },
+         nullptr, "wT.mdl", "skin family 0, slot 1: texture 2 is not below texture_count 2"},
+        {"skin_ref against the texture file's slots",
+         [](mdlw::Model& m) {
+             m.separate_textures = true;
+             m.skins = {{1}};
+         },
+         nullptr, "w.mdl", "skin_ref 1 is not below skin_slot_count 1"},
+    });
+}
+
+TEST(Validation, AnimationStreams) {
+    check_faults({
+        {"animation arrays past the end", nullptr,
+         [](mdlw::Files& b) { put_i32(b.main, sequence_at(b.main, 0) + 124, std::int32_t(b.main.size())); }, "w.mdl",
+         "sequence 0 'idle': its 1 animation arrays of 3 bones at offset"},
+        // The group file holds 16 bytes of padding, 36 of channels and 8 of stream.
+        {"blend_count 4 with one animation stored", [](mdlw::Model& m) { m.sequences[1].blend_count = 4; }, nullptr,
+         "w01.mdl", "sequence 1 'walk': its 4 animation arrays of 3 bones at offset 16 do not lie inside its group file of 60 bytes"},
+        {"blend_count 3 reads two animations", [](mdlw::Model& m) { m.sequences[1].blend_count = 3; }, nullptr,
+         "w01.mdl", "its 2 animation arrays"},
+        {"blend_count 5 reads two animations", [](mdlw::Model& m) { m.sequences[1].blend_count = 5; }, nullptr,
+         "w01.mdl", "its 2 animation arrays"},
+        {"more frames than the group stream holds", [](mdlw::Model& m) { m.sequences[1].frame_count = 5; }, nullptr,
+         "w01.mdl",
+         "sequence 1 'walk', animation 0, bone 1, channel 0: the value stream at offset 52 runs past the end of its "
+         "group file of 60 bytes at frame 3 of 5"},
+        {"group stream cut short", nullptr, [](mdlw::Files& b) { b.groups[1].resize(58); }, "w01.mdl",
+         "at frame 1 of 3"},
+        {"main stream cut short", nullptr, [](mdlw::Files& b) { b.main.resize(b.main.size() - 2); }, "w.mdl",
+         "sequence 0 'idle', animation 0, bone 0, channel 3: the value stream"},
+        {"channel offset past the end", nullptr,
+         [](mdlw::Files& b) { mdl::store<std::uint16_t>(b.main.data() + anim_start(b.main, 0) + 12 + 4, 0xFFFF); },
+         "w.mdl", "sequence 0 'idle', animation 0, bone 1, channel 2: the value stream at offset"},
+        // Runs of total 0 step without covering a frame; here they lead off the file.
+        {"zero-total runs to the end",
+         [](mdlw::Model& m) { m.sequences[1].anims[0].bones[1][0] = mdlw::runs({{1, 1, {4}}, {0, 0, {}}, {0, 0, {}}}); },
+         nullptr, "w01.mdl", "at frame 1 of 3"},
+    });
+}
+
+TEST(Validation, WorkFollowsFileSizeNotFrameCount) {
+    mdlw::Model m = base_model();
+    m.sequences[1].frame_count = std::numeric_limits<std::int32_t>::max();
+    // Many bones sharing one long stream: each run is walked once.
+    m.bones.resize(128, m.bones[1]);
+    m.sequences[0].anims[0].bones.resize(128);
+    m.sequences[1].anims[0].bones.resize(128);
+    std::vector<mdlw::Run> runs(3000, mdlw::Run{1, 255, {7}});
+    for (auto& b : m.sequences[1].anims[0].bones) b[0] = b[1] = b[2] = mdlw::runs(runs);
+    const auto start = std::chrono::steady_clock::now();
+    mdl::LoadError err = load_files(mdlw::build(m));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_THAT(err.reason, testing::HasSubstr("at frame 765000 of 2147483647"));
+    EXPECT_LT(seconds, 2.0);
+}
+
+// A model at every capacity, with the reads that land exactly at a file's
+// end, is accepted.
+TEST(Validation, ModelAtTheLimitsIsAccepted) {
+    mdlw::Model m;
+    for (int i = 0; i < 128; ++i) m.bones.push_back({"b" + std::to_string(i), i - 1});
+    m.bones[127].controller_slot = {0, 1, 2, 3, -1, 3};
+    for (int c = 0; c < 4; ++c) m.controllers.push_back({mdl::CTL_TURN_X << (c % 3), 0, 90, c});
+    m.controllers[3].channel = 4;
+    for (int g = 0; g < 32; ++g) {
+        mdlw::Sequence s;
+        s.name = "g" + std::to_string(g);
+        s.group = g;
+        s.frame_count = g == 31 ? 1 : 6;
+        s.motion_flags = mdl::MOTION_X | mdl::MOTION_Y | mdl::MOTION_Z;
+        s.motion_bone = 127;
+        s.blend_count = g == 1 ? 4 : g == 2 ? 2 : 1;
+        s.anims.resize(std::size_t(s.blend_count));
+        for (auto& a : s.anims) {
+            a.bones.resize(128);
+            a.bones[127][5] = mdlw::runs({{2, 2, {1, 2}}, {0, 0, {}}, {3, 1, {3, 4, 5}}, {1, 3, {6}}});
+        }
+        m.sequences.push_back(s);
+    }
+    // The last stream of group 31 is a single one-frame run at the file's
+    // end: its successor value is read just past the end, from the padding.
+    m.sequences[31].anims[0].bones[127][5] = mdlw::runs({{1, 1, {9}}});
+    m.sequences[30].anims[0].bones[127][3] = mdlw::runs({{6, 6, {1, 2, 3, 4, 5, 6}}});
+    for (int t = 0; t < 3; ++t) m.textures.push_back(fixture::solid_texture(1 + 100 * t, 3, std::uint8_t(t)));
+    m.skins = {{0, 1, 2}, {2, 1, 0}};
+    mdlw::BodyPart part = fixture::triangle_part(2048, 1024);
+    mdlw::Submodel& sm = part.submodels[0];
+    sm.vertex_bones.assign(2048, 127);
+    sm.normals.resize(2048);
+    sm.normal_bones.assign(2048, 127);
+    sm.meshes.push_back(sm.meshes[0]);
+    sm.meshes[1].skin_ref = 2;
+    sm.meshes[1].commands = {-3};
+    mdlw::push_vertex(sm.meshes[1].commands, 2047, 2047, 0, 0);
+    mdlw::push_vertex(sm.meshes[1].commands, 0, 1024, 0, 0);
+    mdlw::push_vertex(sm.meshes[1].commands, 1, 0, 0, 0);
+    sm.meshes[1].commands.push_back(0);
+    part.submodels.push_back(sm);
+    part.body_divisor = 1000;
+    m.body_parts.push_back(part);
+
+    mdlw::Files built = mdlw::build(m);
+    ASSERT_EQ(built.groups.size(), 32u);
+    fixture::serve(built, "w.mdl");
+    ModelInstance mi;
+    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, nullptr);
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(mi.main_header().bone_count(), 128);
+    EXPECT_EQ(mi.main_header().group_count(), 32);
+    EXPECT_EQ(fixture::reads.size(), 32u) << "the main file and 31 group files";
+
+    // One value fewer at the end of group 31 is refused: only the successor
+    // may fall past the end, nothing of the run itself.
+    built.groups[31].resize(built.groups[31].size() - 2);
+    err = load_files(built);
+    EXPECT_EQ(err.path, "w31.mdl");
+    EXPECT_THAT(err.reason, testing::HasSubstr("at frame 0 of 1"));
+}
+
+// Random damage to a valid model is refused or, when accepted, leaves a
+// model whose pose can be evaluated everywhere without a bad read (the
+// sanitizer build turns any overrun into a failure).
+TEST(Validation, DamagedFilesNeverCrash) {
+    mdlw::Model m = base_model();
+    m.separate_textures = true;
+    const mdlw::Files pristine = mdlw::build(m);
+    std::mt19937 rng(1234);
+    int accepted = 0;
+    for (int round = 0; round < 1500; ++round) {
+        mdlw::Files built = pristine;
+        Bytes& target = round % 3 == 0 ? built.groups[1] : round % 5 == 0 ? built.textures : built.main;
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = rng() % target.size();
+            switch (rng() % 3) {
+            case 0: target[at] = std::uint8_t(rng()); break;
+            case 1: target[at] ^= std::uint8_t(1u << (rng() % 8)); break;
+            default:
+                if (at + 4 <= target.size()) put_i32(target, at - at % 4, std::int32_t(rng() % 64) - 8);
+            }
+        }
+        if (rng() % 10 == 0) target.resize(rng() % target.size());
+        fixture::serve(built, "w.mdl");
+        ModelInstance mi;
+        if (mi.load_with("w.mdl", fixture::memory_reader, nullptr)) continue;
+        ++accepted;
+        for (int s = 0; s < mi.sequence_total(); ++s) {
+            mi.select_sequence(s);
+            for (int c = 0; c < 4; ++c) mi.set_controller(c, 17.0 * c - 20);
+            mi.set_aux_channel(0.5);
+            mi.set_blend(0, 10);
+            mi.set_blend(1, -10);
+            for (int step = 0; step < 8; ++step) {
+                mi.compute_pose();
+                mi.advance(0.07);
+            }
+            mi.frame = -0.5f;
+            mi.compute_pose();
+        }
+    }
+    EXPECT_GT(accepted, 0) << "some damage (to bytes nobody reads) must still load";
+}
+
+}  // namespace
