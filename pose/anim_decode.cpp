@@ -73,10 +73,7 @@ void rotation_angles(int k, mdl::BoneRecord bone, mdl::AnimChannels channels, co
     }
 }
 
-void bone_rotation(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust,
-                   Quat& out) {
-    Vec3 a, b;
-    rotation_angles(k, bone, channels, adjust, a, b);
+void rotation_between(const Vec3& a, const Vec3& b, double frac, Quat& out) {
     if (vec_close(a, b)) {
         euler_to_quat(a, out);
         return;
@@ -85,6 +82,13 @@ void bone_rotation(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels c
     euler_to_quat(a, p);
     euler_to_quat(b, q);
     quat_slerp(p, q, frac, out);
+}
+
+void bone_rotation(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust,
+                   Quat& out) {
+    Vec3 a, b;
+    rotation_angles(k, bone, channels, adjust, a, b);
+    rotation_between(a, b, frac, out);
 }
 
 void bone_position(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust,

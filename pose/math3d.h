@@ -79,11 +79,59 @@ inline void vec_transform(const Vec3& v, const Mat34& m, Vec3& out) {
     }
 }
 
-void euler_to_quat(const Vec3& angles, Quat& q);
+// Angles 0, 1, 2 turn about x, y and z, applied in that order. Inline with
+// the slerp below: pose evaluation runs both for every bone and animation.
+inline void euler_to_quat(const Vec3& angles, Quat& q) {
+    double r = double(angles[0]) * 0.5;
+    double p = double(angles[1]) * 0.5;
+    double y = double(angles[2]) * 0.5;
+    // Each sine sits next to its cosine so the compiler can pair them into one sincos.
+    double sr = std::sin(r), cr = std::cos(r);
+    double sp = std::sin(p), cp = std::cos(p);
+    double sy = std::sin(y), cy = std::cos(y);
+    q[0] = float(sr * cp * cy - cr * sp * sy);
+    q[1] = float(cr * sp * cy + sr * cp * sy);
+    q[2] = float(cr * cp * sy - sr * sp * cy);
+    q[3] = float(cr * cp * cy + sr * sp * sy);
+}
 
 // Writes the 3x3 part only; column 3 keeps what it held.
 void quat_to_matrix(const Quat& q, Mat34& m);
 
 // Spherical interpolation from p to q. When q lies on the far side of p, q is
 // negated in the caller's array, so both ends share a hemisphere.
-void quat_slerp(const Quat& p, Quat& q, double t, Quat& out);
+inline void quat_slerp(const Quat& p, Quat& q, double t, Quat& out) {
+    // Written out rather than looped: the three sums are independent chains
+    // the processor can run side by side, summed in index order all the same.
+    const double p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
+    double q0 = q[0], q1 = q[1], q2 = q[2], q3 = q[3];
+    const double a = (p0 - q0) * (p0 - q0) + (p1 - q1) * (p1 - q1) + (p2 - q2) * (p2 - q2) + (p3 - q3) * (p3 - q3);
+    const double b = (p0 + q0) * (p0 + q0) + (p1 + q1) * (p1 + q1) + (p2 + q2) * (p2 + q2) + (p3 + q3) * (p3 + q3);
+    // The caller sees q negated: blending relies on both ends sharing a hemisphere.
+    if (a > b) {
+        for (int i = 0; i < 4; ++i) q[i] = -q[i];
+        q0 = -q0;
+        q1 = -q1;
+        q2 = -q2;
+        q3 = -q3;
+    }
+
+    const double cosom = p0 * q0 + p1 * q1 + p2 * q2 + p3 * q3;
+    double sclp, sclq;
+    if (1.0 - cosom > 1e-8) {
+        const double omega = std::acos(cosom);
+        const double sinom = std::sin(omega);
+        sclp = std::sin((1.0 - t) * omega) / sinom;
+        sclq = std::sin(t * omega) / sinom;
+    } else {
+        // Nearly equal ends: the sine ratio would divide by almost zero.
+        sclp = 1.0 - t;
+        sclq = t;
+    }
+
+    // p may be the same object as out: every input is already read.
+    out[0] = float(sclp * p0 + sclq * q0);
+    out[1] = float(sclp * p1 + sclq * q1);
+    out[2] = float(sclp * p2 + sclq * q2);
+    out[3] = float(sclp * p3 + sclq * q3);
+}

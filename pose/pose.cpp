@@ -12,6 +12,10 @@ Mat34 bone_transform[mdl::kMaxBones];
 
 namespace {
 
+// Decoded rotation angles of every bone at the frame and at its successor.
+Vec3 frame_angles[mdl::kMaxBones];
+Vec3 next_angles[mdl::kMaxBones];
+
 struct FramePosition {
     int k;
     double frac;
@@ -53,12 +57,16 @@ void evaluate_sequence(ModelInstance& model, PoseSet& pose, mdl::SequenceRecord 
 
     const int bone_count = model.main_header().bone_count();
     const std::uint8_t* bones = bone_records(model);
+    // Two passes, with the same result as bone_rotation and bone_position
+    // per bone: the branchy decoding first, then the conversions, whose
+    // trigonometry then runs back to back.
     for (int i = 0; i < bone_count; ++i) {
         const mdl::BoneRecord bone{bones + std::size_t(i) * mdl::BoneRecord::kSize};
         const mdl::AnimChannels channels{data + std::size_t(i) * mdl::AnimChannels::kSize};
-        bone_rotation(at.k, at.frac, bone, channels, model.adjust, pose.rotation[i]);
+        rotation_angles(at.k, bone, channels, model.adjust, frame_angles[i], next_angles[i]);
         bone_position(at.k, at.frac, bone, channels, model.adjust, pose.position[i]);
     }
+    for (int i = 0; i < bone_count; ++i) rotation_between(frame_angles[i], next_angles[i], at.frac, pose.rotation[i]);
 
     // The motion bone's travel is zeroed before blending, so every animation
     // of the sequence loses it alike.
