@@ -206,19 +206,19 @@ mdlw::Submodel backpack() {
 
 mdlw::Submodel radar() {
     SubmodelBuilder b(bone_rest_positions());
-    b.box(BONE_CHEST, {at(-17.5, 0, 91), {3.5, 4.5, 2}}, kRubber);
-    b.lathe(BONE_CHEST, lathe(at(-18, 0, 92), kUp, tube(1.7, 1.2, 9), 10), kChrome);
+    // The mast rises behind the left shoulder so the dish shows beside the head.
+    const V3 pivot{-16, 14, 114};
+    b.box(BONE_CHEST, {at(pivot.x + 0.5, pivot.y, 92), {3.5, 4.5, 2}}, kRubber);
+    b.lathe(BONE_CHEST, lathe(at(pivot.x, pivot.y, 93), kUp, tube(1.7, 1.2, pivot.z - 93), 10), kChrome);
     const double tilt = 35 * kPi / 180;
     const V3 axis{std::sin(tilt), 0, std::cos(tilt)};
-    const V3 pivot{-18, 0, 100};
+    auto along = [&](double h) { return at(pivot.x + axis.x * h, pivot.y, pivot.z + axis.z * h); };
     sphere_at(b, BONE_DISH, pivot, 2, kRubber, 10);
-    Lathe dish = lathe(at(pivot.x + axis.x * 1.5, 0, pivot.z + axis.z * 1.5), axis,
-                       {{{0, 0}, {4, 0.4}, {8, 1.8}, {11.5, 4.4}}}, 20);
+    Lathe dish = lathe(along(1.5), axis, {{{0, 0}, {4, 0.4}, {8, 1.8}, {11.5, 4.4}}}, 20);
     dish.across = {std::cos(tilt), 0, -std::sin(tilt)};
     b.lathe(BONE_DISH, dish, kChrome);
-    b.lathe(BONE_DISH, lathe(at(pivot.x + axis.x * 1.5, 0, pivot.z + axis.z * 1.5), axis, tube(0.6, 0.4, 8), 6),
-            kRubber);
-    sphere_at(b, BONE_DISH, at(pivot.x + axis.x * 10, 0, pivot.z + axis.z * 10), 1.3, kGlow, 8);
+    b.lathe(BONE_DISH, lathe(along(1.5), axis, tube(0.6, 0.4, 8), 6), kRubber);
+    sphere_at(b, BONE_DISH, along(10), 1.3, kGlow, 8);
     return b.finish("radar");
 }
 

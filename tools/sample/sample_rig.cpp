@@ -39,7 +39,7 @@ const BoneDef kBones[BONE_COUNT] = {
     {"thigh_r", BONE_PELVIS, {0, -10, -4}},
     {"shin_r", BONE_THIGH_R, {0, 0, -25}},
     {"foot_r", BONE_SHIN_R, {0, 0, -24}},
-    {"dish", BONE_CHEST, {-18, 0, 24}},
+    {"dish", BONE_CHEST, {-16, 14, 38}},  // on a mast behind the left shoulder
 };
 
 // Controllers, by their index in the controller array.

@@ -1,0 +1,305 @@
+// penwick-info as a user runs it: the report of the sample, its JSON form,
+// the pose numbers against the pose engine, and models of every shape the
+// other tests build.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "model/model_loader.h"
+#include "pose/model_instance.h"
+#include "pose/pose.h"
+#include "tests/model/fixture_files.h"
+#include "tests/render/render_fixture.h"
+#include "tests/shell/fixture_model.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/png_read.h"
+#include "tests/tools/tool_run.h"
+#include "tools/common/tool_options.h"
+#include "tools/sample/sample_rig.h"
+
+namespace {
+
+using toolrun::run;
+
+// The number after `label` at the start of a line of `text`, or -1.
+int count_after(const std::string& text, const std::string& label) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(label, 0) == 0) return std::atoi(line.c_str() + label.size());
+    }
+    return -1;
+}
+
+// The "transform N" lines: twelve numbers each, bone by bone.
+std::vector<std::vector<float>> transforms(const std::string& text) {
+    std::vector<std::vector<float>> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("transform ", 0) != 0) continue;
+        std::istringstream fields(line.substr(10));
+        std::size_t index = 0;
+        fields >> index;
+        EXPECT_EQ(index, out.size());
+        std::vector<float> row;
+        float v = 0;
+        while (fields >> v) row.push_back(v);
+        EXPECT_EQ(row.size(), 12u) << line;
+        out.push_back(row);
+    }
+    return out;
+}
+
+std::string write_json(const std::vector<std::string>& args, const std::string& name) {
+    toolrun::Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string path = testfs::temp_path(name);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(r.out.data(), 1, r.out.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+// Parses the JSON with Python's own parser and checks the array lengths.
+const char* const kJsonCheck = R"(
+import json, sys
+d = json.load(open(sys.argv[1]))
+bones, sequences, parts, textures, posed = map(int, sys.argv[2:7])
+assert len(d["bones"]) == bones, "bones"
+assert len(d["sequences"]) == sequences, "sequences"
+assert len(d["body_parts"]) == parts, "body parts"
+assert len(d["textures"]) == textures, "textures"
+assert all(len(b["controller_slots"]) == 6 for b in d["bones"])
+if posed:
+    t = d["pose"]["transforms"]
+    assert len(t) == bones and all(len(m) == 3 and all(len(r) == 4 for r in m) for m in t), "pose"
+    if len(sys.argv) > 7:
+        text = [l.split()[2:] for l in open(sys.argv[7]) if l.startswith("transform ")]
+        flat = [[float(v) for row in m for v in row] for m in t]
+        assert flat == [[float(v) for v in l] for l in text], "JSON and text poses differ"
+else:
+    assert "pose" not in d
+print("ok")
+)";
+
+void check_json(const std::string& json_path, int bones, int sequences, int parts, int textures, bool posed,
+                const std::string& text_path = "") {
+    std::vector<std::string> args{"/usr/bin/env", "python3", "-c", kJsonCheck, json_path, std::to_string(bones),
+                                  std::to_string(sequences), std::to_string(parts), std::to_string(textures),
+                                  posed ? "1" : "0"};
+    if (!text_path.empty()) args.push_back(text_path);
+    toolrun::Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.out, "ok\n");
+}
+
+std::unique_ptr<ModelInstance> load(const std::string& path) {
+    auto m = std::make_unique<ModelInstance>();
+    mdl::LoadError err = m->load_with(path, mdl::read_disk_file, nullptr);
+    EXPECT_FALSE(err) << err.message();
+    return m;
+}
+
+TEST(Info, ReportsTheSampleFilesAndCounts) {
+    const std::string& path = toolrun::sample_path();
+    auto m = load(path);
+    toolrun::Result r = run({toolrun::kInfo, path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(count_after(r.out, "files: "), 3);
+    EXPECT_NE(r.out.find("textures " + mdl::texture_file_name(path) + " ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("group 1  " + mdl::group_file_name(path, 1) + " ("), std::string::npos) << r.out;
+    EXPECT_EQ(count_after(r.out, "bones: "), m->main_header().bone_count());
+    EXPECT_EQ(count_after(r.out, "controllers: "), m->main_header().controller_count());
+    EXPECT_EQ(count_after(r.out, "sequences: "), m->sequence_total());
+    EXPECT_EQ(count_after(r.out, "body parts: "), m->main_header().body_part_count());
+    EXPECT_EQ(count_after(r.out, "textures: "), m->texture_header().texture_count());
+    EXPECT_NE(r.out.find("(bodies 4)"), std::string::npos);
+    EXPECT_NE(r.out.find("\"aim\"  fps 15  frames 31  length 2000 ms  blends 4  group 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"scan\"  fps 15  frames 61  length 4000 ms  blends 1  group 1"), std::string::npos);
+    EXPECT_NE(r.out.find("flags chrome"), std::string::npos);
+    EXPECT_NE(r.out.find("flags flat"), std::string::npos);
+    const std::size_t head = r.out.find("\n   4 parent  3  animated rx ry rz ");
+    ASSERT_NE(head, std::string::npos) << r.out;
+    const std::string line = r.out.substr(head + 1, r.out.find('\n', head + 1) - head - 1);
+    EXPECT_TRUE(line.ends_with(" controllers rz:0")) << line;
+    EXPECT_EQ(r.out.find("transform "), std::string::npos) << "no pose without --pose";
+}
+
+TEST(Info, JsonParsesAndAgreesWithTheText) {
+    const std::string& path = toolrun::sample_path();
+    auto m = load(path);
+    const int bones = m->main_header().bone_count(), sequences = m->sequence_total();
+    const int parts = m->main_header().body_part_count(), textures = m->texture_header().texture_count();
+    check_json(write_json({toolrun::kInfo, path, "--json"}, "sample.json"), bones, sequences, parts, textures, false);
+    toolrun::Result text = run({toolrun::kInfo, path, "--pose", "aim", "7.5"});
+    std::string text_path = testfs::temp_path("sample-pose.txt");
+    std::FILE* f = std::fopen(text_path.c_str(), "wb");
+    std::fwrite(text.out.data(), 1, text.out.size(), f);
+    std::fclose(f);
+    check_json(write_json({toolrun::kInfo, "--json", "--pose", "aim", "7.5", path}, "sample-pose.json"), bones,
+               sequences, parts, textures, true, text_path);
+}
+
+// The numbers must be those the viewer would draw: start settings, the
+// blend axes at the value 0, the frame wrapped as playback wraps it.
+TEST(Info, PoseNumbersAreTheEnginesAtTheWrappedFrame) {
+    const std::string& path = toolrun::sample_path();
+    const struct {
+        const char* sequence;
+        const char* frame;
+        float evaluated;
+    } cases[] = {
+        {"walk", "3", 3.0f},     {"1", "3", 3.0f},      {"aim", "7.5", 7.5f},
+        {"scan", "20.25", 20.25f}, {"idle", "48", 0.0f}, {"walk", "100.25", 4.25f},
+        {"wave", "0", 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sequence) + " at " + c.frame);
+        toolrun::Result r = run({toolrun::kInfo, path, "--pose", c.sequence, c.frame});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::vector<float>> got = transforms(r.out);
+
+        auto m = load(path);
+        tools::apply_start_settings(*m);
+        m->select_sequence(tools::find_sequence(*m, c.sequence));
+        m->set_blend(0, 0.0);
+        m->set_blend(1, 0.0);
+        m->frame = c.evaluated;
+        m->compute_pose();
+        ASSERT_EQ(got.size(), std::size_t(m->main_header().bone_count()));
+        for (std::size_t b = 0; b < got.size(); ++b) {
+            for (int k = 0; k < 12; ++k) EXPECT_EQ(got[b][k], bone_transform[b][k / 4][k % 4]) << "bone " << b;
+        }
+        // Checks that do not go through the engine: the stand never moves,
+        // and the walk's forward travel is taken out by its motion flag.
+        EXPECT_EQ(got[sample::BONE_BASE], (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}));
+        if (std::string(c.sequence) == "walk") {
+            EXPECT_EQ(got[sample::BONE_PELVIS][3], 0.0f);
+        }
+    }
+}
+
+struct Fixture {
+    const char* name;
+    mdlw::Model model;
+};
+
+mdlw::Model with(mdlw::Model m, void (*change)(mdlw::Model&)) {
+    change(m);
+    return m;
+}
+
+// Models of the shapes the rest of the suite builds, and a few more corners.
+std::vector<Fixture> fixtures() {
+    std::vector<Fixture> f;
+    f.push_back({"minimal", fixture::minimal_model()});
+    f.push_back({"triangle", with(fixture::minimal_model(), [](mdlw::Model& m) {
+        m.body_parts.push_back(fixture::triangle_part());
+        m.textures.push_back(fixture::solid_texture(2, 2));
+    })});
+    f.push_back({"figure", shellfix::figure_model()});
+    f.push_back({"chrome_in_main", with(renderfix::one_bone_model({1, 2, 3}), [](mdlw::Model& m) {
+        m.textures.push_back(renderfix::solid_texture(300, 5, {200, 200, 220}, mdl::TEX_CHROME | mdl::TEX_FLAT));
+        mdlw::BodyPart part;
+        part.name = "body";
+        part.submodels.push_back(renderfix::triangle_submodel(0, 0));
+        m.body_parts.push_back(part);
+    })});
+    // A main file without textures takes them from its "T.mdl" companion,
+    // which must then exist, even when it holds none.
+    for (Fixture& fx : f) fx.model.separate_textures = fx.model.textures.empty();
+    f.push_back({"three_groups", with(fixture::minimal_model(), [](mdlw::Model& m) {
+        for (int g = 1; g <= 2; ++g) {
+            mdlw::Sequence s = m.sequences[0];
+            s.name = "group" + std::to_string(g);
+            s.group = g;
+            s.frame_count = 3;
+            s.anims[0].bones[0][5] = mdlw::compress({0, 100, 200});
+            m.sequences.push_back(s);
+        }
+        m.textures.push_back(fixture::solid_texture(4, 4));
+        m.textures.push_back(fixture::solid_texture(8, 2));
+        m.skins = {{0}, {1}};
+        m.separate_textures = true;
+    })});
+    f.push_back({"blends_and_controllers", with(fixture::minimal_model(), [](mdlw::Model& m) {
+        m.controllers = {{mdl::CTL_TURN_Z | mdl::CTL_WRAP, 0, 360, 0}, {mdl::CTL_MOVE_X, -5, 5, 1},
+                         {mdl::CTL_TURN_X | mdl::CTL_TURN_Y, 0, 90, 2}, {mdl::CTL_MOVE_Y, 0, 1, 4}};
+        m.bones[0].controller_slot = {1, 3, -1, 2, -1, 0};
+        mdlw::Sequence s = m.sequences[0];
+        s.name = std::string(32, 'n');  // fills its field: no terminator
+        s.blend_count = 2;
+        s.blend_type = {mdl::CTL_TURN_Y, 0};
+        s.blend_start = {-30, 0};
+        s.blend_end = {30, 0};
+        s.frame_count = 5;
+        s.anims.assign(2, s.anims[0]);
+        s.anims[1].bones[0][4] = mdlw::runs({{2, 5, {10, 20}}});
+        m.sequences.push_back(s);
+        m.separate_textures = true;
+    })});
+    return f;
+}
+
+TEST(Info, HandlesModelsOfEveryShapeTheSuiteUses) {
+    for (Fixture& fx : fixtures()) {
+        SCOPED_TRACE(fx.name);
+        const std::string path = testfs::temp_path(std::string("fixture_") + fx.name + ".mdl");
+        mdlw::write(fx.model, path);
+        auto m = load(path);
+        const int bones = int(fx.model.bones.size()), sequences = int(fx.model.sequences.size());
+        const int parts = int(fx.model.body_parts.size()), textures = int(fx.model.textures.size());
+
+        toolrun::Result r = run({toolrun::kInfo, path, "--pose", "0", "0.5"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count_after(r.out, "bones: "), bones);
+        EXPECT_EQ(count_after(r.out, "sequences: "), sequences);
+        EXPECT_EQ(count_after(r.out, "body parts: "), parts);
+        EXPECT_EQ(count_after(r.out, "textures: "), textures);
+        EXPECT_EQ(transforms(r.out).size(), std::size_t(bones));
+        check_json(write_json({toolrun::kInfo, path, "--json", "--pose", std::to_string(sequences - 1), "2"},
+                              std::string(fx.name) + ".json"),
+                   bones, sequences, parts, textures, true);
+    }
+}
+
+TEST(Info, ReportsUploadSizesFlagsAndUnterminatedNames) {
+    std::vector<Fixture> all = fixtures();
+    const std::string chrome = testfs::temp_path("names_chrome.mdl");
+    const std::string blends = testfs::temp_path("names_blends.mdl");
+    mdlw::write(all[3].model, chrome);
+    mdlw::write(all[5].model, blends);
+    toolrun::Result r = run({toolrun::kInfo, chrome});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("0 300x5  uploaded 256x8  flags flat|chrome"), std::string::npos) << r.out;
+    r = run({toolrun::kInfo, blends});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"" + std::string(32, 'n') + "\"  fps 10  frames 5  length 400 ms  blends 2"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("axis 0 turn_y -30 .. 30"), std::string::npos);
+    EXPECT_NE(r.out.find("0 channel 0  turn_z|wrap  0 .. 360"), std::string::npos);
+    EXPECT_NE(r.out.find("2 channel 2  turn_x|turn_y  0 .. 90"), std::string::npos);
+    EXPECT_NE(r.out.find("controllers x:1 y:3 rx:2 rz:0"), std::string::npos) << r.out;
+}
+
+TEST(Shot, DrawsModelsOfEveryShapeTheSuiteUses) {
+    for (Fixture& fx : fixtures()) {
+        SCOPED_TRACE(fx.name);
+        const std::string path = testfs::temp_path(std::string("shot_") + fx.name + ".mdl");
+        const std::string png = testfs::temp_path(std::string("shot_") + fx.name + ".png");
+        mdlw::write(fx.model, path);
+        toolrun::Result r = run({toolrun::kShot, path, "-o", png, "--size", "64", "48", "--frame", "1.5"});
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        pngread::Image img;
+        ASSERT_TRUE(pngread::read(png, img));
+        EXPECT_EQ(img.width, 64);
+        EXPECT_EQ(img.height, 48);
+    }
+}
+
+}  // namespace

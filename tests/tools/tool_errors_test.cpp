@@ -1,0 +1,136 @@
+// How the tools fail: a model the viewer refuses gives the viewer's own
+// message and status, bad options give a message on standard error and
+// status 2, and --help answers on standard output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "model/model_format.h"
+#include "model/model_loader.h"
+#include "tests/shell/fixture_model.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
+#include "tools/model_writer/model_writer.h"
+#include "tools/sample/sample_model.h"
+
+namespace {
+
+using toolrun::run;
+
+// Writes the sample under `name` and lets `spoil` damage the written files.
+std::string spoiled_sample(const std::string& name, void (*spoil)(const std::string& path)) {
+    const std::string path = testfs::temp_path(name);
+    mdlw::write(sample::sample_model(), path);
+    spoil(path);
+    return path;
+}
+
+void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+TEST(ToolErrors, BadFilesGetTheViewersMessageAndStatus) {
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"missing model", testfs::temp_path("no_such_model.mdl")},
+        {"missing texture file",
+         spoiled_sample("no_textures.mdl", [](const std::string& p) { std::remove(mdl::texture_file_name(p).c_str()); })},
+        {"missing group file",
+         spoiled_sample("no_group.mdl", [](const std::string& p) { std::remove(mdl::group_file_name(p, 1).c_str()); })},
+        {"truncated header", [] {
+             std::string p = testfs::temp_path("truncated.mdl");
+             shellfix::write_truncated_model(p);
+             return p;
+         }()},
+        {"bone array past the end", spoiled_sample("bones_past_end.mdl", [](const std::string& p) {
+             std::vector<std::uint8_t> bytes = toolrun::read_file(p);
+             mdlw::put_i32(bytes, mdl::ModelHeader::kBoneOffset, static_cast<std::int32_t>(bytes.size()) - 8);
+             write_bytes(p, bytes);
+         })},
+        {"stream past its group file", spoiled_sample("short_group.mdl", [](const std::string& p) {
+             std::vector<std::uint8_t> bytes = toolrun::read_file(mdl::group_file_name(p, 1));
+             bytes.resize(bytes.size() / 2);
+             write_bytes(mdl::group_file_name(p, 1), bytes);
+         })},
+    };
+    const bool have_display = std::getenv("DISPLAY") != nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mdl::ModelFiles files;
+        mdl::LoadError expected = mdl::load_model_files(c.path, mdl::read_disk_file, nullptr, files);
+        ASSERT_TRUE(expected) << "the loader accepts it";
+        const std::string message = expected.message();
+        std::vector<std::vector<std::string>> commands = {
+            {toolrun::kInfo, c.path},
+            {toolrun::kInfo, c.path, "--json", "--pose", "0", "0"},
+            {toolrun::kShot, c.path, "-o", testfs::temp_path("never.png")},
+        };
+        // The viewer itself, for the same files (it needs a display for its window).
+        if (have_display) commands.push_back({toolrun::kViewer, c.path});
+        for (const auto& args : commands) {
+            toolrun::Result r = run(args);
+            EXPECT_EQ(r.status, 1) << args[0];
+            EXPECT_EQ(r.out, message) << args[0];
+        }
+        EXPECT_FALSE(toolrun::file_exists(testfs::temp_path("never.png")));
+    }
+}
+
+TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
+    const std::string& model = toolrun::sample_path();
+    const std::string png = testfs::temp_path("bad_option.png");
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{toolrun::kInfo}, "no model file given"},
+        {{toolrun::kInfo, model, "--colour"}, "unknown option '--colour'"},
+        {{toolrun::kInfo, model, model}, "one model at a time"},
+        {{toolrun::kInfo, model, "--pose", "walk"}, "--pose needs a sequence and a frame"},
+        {{toolrun::kInfo, model, "--pose", "walk", "-1"}, "is not a number of at least 0"},
+        {{toolrun::kInfo, model, "--pose", "walk", "3x"}, "is not a number of at least 0"},
+        {{toolrun::kInfo, model, "--pose", "walk", "nan"}, "is not a number of at least 0"},
+        {{toolrun::kInfo, model, "--pose", "dance", "1"}, "no sequence 'dance'"},
+        {{toolrun::kInfo, model, "--pose", "5", "1"}, "no sequence '5'"},
+        {{toolrun::kShot, model}, "no output given"},
+        {{toolrun::kShot, "-o", png}, "no model file given"},
+        {{toolrun::kShot, model, "-o"}, "-o needs a file name"},
+        {{toolrun::kShot, model, "-o", png, "--size", "0", "10"}, "--size needs a width and a height"},
+        {{toolrun::kShot, model, "-o", png, "--size", "100"}, "--size needs a width and a height"},
+        {{toolrun::kShot, model, "-o", png, "--size", "5000", "10"}, "--size needs a width and a height"},
+        {{toolrun::kShot, model, "-o", png, "--frame", "-2"}, "--frame needs a number of at least 0"},
+        {{toolrun::kShot, model, "-o", png, "--body", "4"}, "--body: 4 is not below the model's 4 bodies"},
+        {{toolrun::kShot, model, "-o", png, "--body", "-1"}, "--body needs a whole number of at least 0"},
+        {{toolrun::kShot, model, "-o", png, "--sequence", "run"}, "no sequence 'run'"},
+        {{toolrun::kShot, model, "-o", png, "--turn", "10"}, "--turn needs two angles"},
+        {{toolrun::kShot, model, "-o", png, "--zoom", "2"}, "unknown option '--zoom'"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        toolrun::Result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(toolrun::file_exists(png));
+}
+
+TEST(ToolErrors, HelpGoesToStandardOutput) {
+    for (const char* tool : {toolrun::kInfo, toolrun::kShot}) {
+        toolrun::Result r = run({tool, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("usage: penwick-", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+}  // namespace

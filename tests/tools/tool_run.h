@@ -1,0 +1,31 @@
+// Running the built tools as child processes, and the files they work on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace toolrun {
+
+struct Result {
+    int status = -1;  // exit status; -1 when the child did not exit normally
+    std::string out, err;
+};
+
+// Runs `argv` (argv[0] is the executable's path) with standard output and
+// standard error captured.
+Result run(const std::vector<std::string>& argv);
+
+std::vector<std::uint8_t> read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// The sample, written once per test process by the real penwick-sample.
+const std::string& sample_path();
+
+// Paths of the executables under test, from the build.
+extern const char* const kInfo;
+extern const char* const kShot;
+extern const char* const kSample;
+extern const char* const kViewer;
+
+}  // namespace toolrun
