@@ -35,8 +35,9 @@ give_up() {
     exit 1
 }
 
-# A long directory name: the title takes any path length.
-models="$work/$(printf 'models%.0s' $(seq 30))"
+# A path of over 300 characters: the title takes any length.
+long=$(printf 'models%.0s' $(seq 25))
+models="$work/$long/$long"
 mkdir -p "$models"
 "$make_fixture" "$models" || give_up "cannot write the fixtures"
 model="$models/figure.mdl"
