@@ -10,6 +10,7 @@
 #include "fixture_files.h"
 #include "model/model_format.h"
 #include "pose/model_instance.h"
+#include "tests/support/gl_context.h"
 
 namespace {
 
@@ -415,9 +416,10 @@ TEST(Validation, ModelAtTheLimitsIsAccepted) {
 }
 
 // Random damage to a valid model is refused or, when accepted, leaves a
-// model whose pose can be evaluated everywhere without a bad read (the
+// model that poses and draws at every frame without a bad read (the
 // sanitizer build turns any overrun into a failure).
 TEST(Validation, DamagedFilesNeverCrash) {
+    ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an X display (DISPLAY)";
     mdlw::Model m = base_model();
     m.separate_textures = true;
     const mdlw::Files pristine = mdlw::build(m);
@@ -448,11 +450,12 @@ TEST(Validation, DamagedFilesNeverCrash) {
             mi.set_blend(0, 10);
             mi.set_blend(1, -10);
             for (int step = 0; step < 8; ++step) {
-                mi.compute_pose();
+                mi.set_body(step * 3);
+                mi.draw();
                 mi.advance(0.07);
             }
             mi.frame = -0.5f;
-            mi.compute_pose();
+            mi.draw();
         }
     }
     EXPECT_GT(accepted, 0) << "some damage (to bytes nobody reads) must still load";
