@@ -1,11 +1,14 @@
-// Run-length decoding of bone channels.
+// Run-length decoding of bone channels, and the evaluation of one animation
+// of a sequence into a local pose per bone.
 //
 // A stream is a chain of runs: a header entry (valid, total) and `valid`
 // int16 values; frames past `valid` hold the last value. Loading walked every
 // stream over every frame of its sequence (and the successor read), so these
 // loops run unchecked.
+#include <cmath>
 #include <cstddef>
 
+#include "pose/model_instance.h"
 #include "pose/pose.h"
 
 namespace {
@@ -30,6 +33,28 @@ inline const std::uint8_t* find_run(const std::uint8_t* run, int& k) {
 // i = valid + 1 the next run's first value.
 inline int run_value(const std::uint8_t* run, int i) {
     return AnimValue{run + (std::ptrdiff_t(i) + 1) * std::ptrdiff_t(kEntry)}.value();
+}
+
+// Decoded rotation angles of every bone at the frame and at its successor.
+Vec3 frame_angles[mdl::kMaxBones];
+Vec3 next_angles[mdl::kMaxBones];
+
+struct FramePosition {
+    int k;
+    double frac;
+};
+
+// k = trunc(frame), frac = frame - k. A frame in (-1, 0) gives k = 0 and a
+// negative frac, a short extrapolation back from frame 0. At or below -1 the
+// truncation would be a negative frame, which lies before the first run of
+// every stream: keep k = 0 and the fraction, so the pose stays that short
+// extrapolation. The range test also keeps NaN and huge values away from the
+// integer conversion.
+FramePosition split_frame(float frame) {
+    const double f = frame;
+    const double whole = std::trunc(f);
+    if (!(f > -1.0 && f < 2147483647.0)) return {0, f - whole};
+    return {int(whole), f - whole};
 }
 
 }  // namespace
@@ -116,5 +141,34 @@ void bone_position(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels c
         }
         if (std::int32_t slot = bone.controller_slot(j); slot != -1) p += adjust[slot];
         out[j] = float(p);
+    }
+}
+
+void evaluate_sequence(ModelInstance& model, PoseSet& pose, mdl::SequenceRecord s, const std::uint8_t* data,
+                       float frame) {
+    const FramePosition at = split_frame(frame);
+    model.compute_adjust();
+
+    const int bone_count = model.main_header().bone_count();
+    const std::uint8_t* bones = model.header.data() + model.main_header().bone_offset();
+    // Two passes, with the same result as bone_rotation and bone_position
+    // per bone: the branchy decoding first, then the conversions, whose
+    // trigonometry then runs back to back.
+    for (int i = 0; i < bone_count; ++i) {
+        const mdl::BoneRecord bone{bones + std::size_t(i) * mdl::BoneRecord::kSize};
+        const mdl::AnimChannels channels{data + std::size_t(i) * mdl::AnimChannels::kSize};
+        rotation_angles(at.k, bone, channels, model.adjust, frame_angles[i], next_angles[i]);
+        bone_position(at.k, at.frac, bone, channels, model.adjust, pose.position[i]);
+    }
+    for (int i = 0; i < bone_count; ++i) rotation_between(frame_angles[i], next_angles[i], at.frac, pose.rotation[i]);
+
+    // The motion bone's travel is zeroed before blending, so every animation
+    // of the sequence loses it alike.
+    const std::int32_t flags = s.motion_flags();
+    if (flags & (mdl::MOTION_X | mdl::MOTION_Y | mdl::MOTION_Z)) {
+        Vec3& p = pose.position[s.motion_bone()];
+        if (flags & mdl::MOTION_X) p[0] = 0.0f;
+        if (flags & mdl::MOTION_Y) p[1] = 0.0f;
+        if (flags & mdl::MOTION_Z) p[2] = 0.0f;
     }
 }

@@ -2,43 +2,12 @@
 // blending them and composing the bone hierarchy.
 #include "pose/pose.h"
 
-#include <cmath>
 #include <cstddef>
 
 #include "pose/model_instance.h"
 
 PoseSet pose_sets[kPoseSetCount];
 Mat34 bone_transform[mdl::kMaxBones];
-
-namespace {
-
-// Decoded rotation angles of every bone at the frame and at its successor.
-Vec3 frame_angles[mdl::kMaxBones];
-Vec3 next_angles[mdl::kMaxBones];
-
-struct FramePosition {
-    int k;
-    double frac;
-};
-
-// k = trunc(frame), frac = frame - k. A frame in (-1, 0) gives k = 0 and a
-// negative frac, a short extrapolation back from frame 0. At or below -1 the
-// truncation would be a negative frame, which lies before the first run of
-// every stream: keep k = 0 and the fraction, so the pose stays that short
-// extrapolation. The range test also keeps NaN and huge values away from the
-// integer conversion.
-FramePosition split_frame(float frame) {
-    const double f = frame;
-    const double whole = std::trunc(f);
-    if (!(f > -1.0 && f < 2147483647.0)) return {0, f - whole};
-    return {int(whole), f - whole};
-}
-
-inline const std::uint8_t* bone_records(const ModelInstance& model) {
-    return model.header.data() + model.main_header().bone_offset();
-}
-
-}  // namespace
 
 const std::uint8_t* anim_base(const ModelInstance& model, mdl::SequenceRecord s) {
     const std::int32_t group = s.group();
@@ -48,35 +17,6 @@ const std::uint8_t* anim_base(const ModelInstance& model, mdl::SequenceRecord s)
         return model.header.data() + g0.data_offset() + s.anim_offset();
     }
     return model.group_data[group].data() + s.anim_offset();
-}
-
-void evaluate_sequence(ModelInstance& model, PoseSet& pose, mdl::SequenceRecord s, const std::uint8_t* data,
-                       float frame) {
-    const FramePosition at = split_frame(frame);
-    model.compute_adjust();
-
-    const int bone_count = model.main_header().bone_count();
-    const std::uint8_t* bones = bone_records(model);
-    // Two passes, with the same result as bone_rotation and bone_position
-    // per bone: the branchy decoding first, then the conversions, whose
-    // trigonometry then runs back to back.
-    for (int i = 0; i < bone_count; ++i) {
-        const mdl::BoneRecord bone{bones + std::size_t(i) * mdl::BoneRecord::kSize};
-        const mdl::AnimChannels channels{data + std::size_t(i) * mdl::AnimChannels::kSize};
-        rotation_angles(at.k, bone, channels, model.adjust, frame_angles[i], next_angles[i]);
-        bone_position(at.k, at.frac, bone, channels, model.adjust, pose.position[i]);
-    }
-    for (int i = 0; i < bone_count; ++i) rotation_between(frame_angles[i], next_angles[i], at.frac, pose.rotation[i]);
-
-    // The motion bone's travel is zeroed before blending, so every animation
-    // of the sequence loses it alike.
-    const std::int32_t flags = s.motion_flags();
-    if (flags & (mdl::MOTION_X | mdl::MOTION_Y | mdl::MOTION_Z)) {
-        Vec3& p = pose.position[s.motion_bone()];
-        if (flags & mdl::MOTION_X) p[0] = 0.0f;
-        if (flags & mdl::MOTION_Y) p[1] = 0.0f;
-        if (flags & mdl::MOTION_Z) p[2] = 0.0f;
-    }
 }
 
 void blend_poses(PoseSet& p, PoseSet& q, double t, int bone_count) {
