@@ -223,10 +223,13 @@ TEST(LoadFromDisk, FailuresPrintOneLineAndExitWithStatusOne) {
     const std::string dir = testfs::temp_path("disk");
     ::mkdir(dir.c_str(), 0755);
     const std::string good = dir + "/good.mdl", gap = dir + "/gap.mdl", bad = dir + "/bad.mdl";
+    const std::string bare = dir + "/bare.mdl";
     // Textures in a texture file that holds none: nothing needs a GL context.
     mdlw::write(model_with(0, true, 3), good);
     mdlw::write(model_with(0, true, 3), gap);
     std::remove(mdl::group_file_name(gap, 2).c_str());
+    mdlw::write(model_with(0, true, 3), bare);
+    std::remove(mdl::texture_file_name(bare).c_str());
     mdlw::Model broken = model_with(0, true, 1);
     broken.body_parts.push_back(fixture::triangle_part());
     broken.body_parts[0].body_divisor = 0;
@@ -240,6 +243,7 @@ TEST(LoadFromDisk, FailuresPrintOneLineAndExitWithStatusOne) {
         {good, 0, ""},
         {dir + "/missing.mdl", 1, "unable to open " + dir + "/missing.mdl\n"},
         {gap, 1, "unable to open " + dir + "/gap02.mdl\n"},
+        {bare, 1, "unable to open " + dir + "/bareT.mdl\n"},
         {bad, 1, "invalid model file " + bad + ": body part 0: body_divisor 0 is not above 0\n"},
     };
     for (const Case& c : cases) {
