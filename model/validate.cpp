@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "model/model_format.h"
+#include "model/stream_walk.h"
 
 namespace mdl {
 
@@ -23,6 +21,9 @@ using std::to_string;
 bool inside(const FileBuffer& f, int64_t offset, int64_t count, int64_t size) {
     if (count < 0 || offset < 0) return false;
     if (count == 0) return true;
+    // Every record is at least a byte: a count beyond the file cannot fit,
+    // and stopping here keeps the product small.
+    if (count > static_cast<int64_t>(f.size)) return false;
     return offset + count * size <= static_cast<int64_t>(f.size);
 }
 
@@ -70,79 +71,6 @@ std::string check_uploaded_textures(const FileBuffer& f) {
 }
 
 namespace {
-
-// Extremes of the vertex and normal indices met on a command stream from
-// some count entry to its terminating 0, or the fact that it runs off the
-// file. Several meshes may share a stream or its tail, so every count entry
-// is scanned once and its summary reused.
-struct CommandSummary {
-    bool ends = true;
-    std::int32_t min_vertex = INT32_MAX, max_vertex = INT32_MIN;
-    std::int32_t min_normal = INT32_MAX, max_normal = INT32_MIN;
-};
-
-CommandSummary merge(const CommandSummary& a, const CommandSummary& b) {
-    CommandSummary m;
-    m.ends = a.ends && b.ends;
-    m.min_vertex = std::min(a.min_vertex, b.min_vertex);
-    m.max_vertex = std::max(a.max_vertex, b.max_vertex);
-    m.min_normal = std::min(a.min_normal, b.min_normal);
-    m.max_normal = std::max(a.max_normal, b.max_normal);
-    return m;
-}
-
-class CommandWalker {
-public:
-    explicit CommandWalker(const FileBuffer& f) : f_(f) {}
-
-    CommandSummary walk(int64_t start) {
-        std::vector<std::pair<int64_t, CommandSummary>> path;
-        CommandSummary tail;
-        int64_t p = start;
-        const int64_t size = static_cast<int64_t>(f_.size);
-        for (;;) {
-            if (auto it = memo_.find(p); it != memo_.end()) {
-                tail = it->second;
-                break;
-            }
-            if (p < 0 || p + 2 > size) {
-                tail.ends = false;
-                break;
-            }
-            const int64_t n = load_i16(f_.data() + p);
-            if (n == 0) {
-                memo_[p] = tail;
-                break;
-            }
-            const int64_t groups = n < 0 ? -n : n;
-            const int64_t end = p + 2 + groups * int64_t(kCommandGroupSize);
-            if (end > size) {
-                tail.ends = false;
-                break;
-            }
-            CommandSummary own;
-            for (int64_t g = p + 2; g < end; g += kCommandGroupSize) {
-                const std::int32_t v = load_i16(f_.data() + g), nn = load_i16(f_.data() + g + 2);
-                own.min_vertex = std::min(own.min_vertex, v);
-                own.max_vertex = std::max(own.max_vertex, v);
-                own.min_normal = std::min(own.min_normal, nn);
-                own.max_normal = std::max(own.max_normal, nn);
-            }
-            path.emplace_back(p, own);
-            p = end;
-        }
-        for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            tail = merge(it->second, tail);
-            memo_[it->first] = tail;
-        }
-        return tail;
-    }
-
-private:
-    const FileBuffer& f_;
-    std::unordered_map<int64_t, CommandSummary> memo_;
-};
-
 std::string check_bones(const FileBuffer& f, const ModelHeader& h) {
     const int64_t count = h.bone_count();
     if (count < 0 || count > kMaxBones) return "bone_count " + to_string(count) + " is not 0 to " + to_string(kMaxBones);
@@ -404,61 +332,6 @@ std::string check_skin_refs(const FileBuffer& main, const FileBuffer& t) {
     });
 }
 
-namespace {
-
-// For run-length value streams: safe(p) is the highest frame, counted from
-// the run at p, that the decoder can reach with every read inside the file
-// (-1 when not even frame 0 is). The decoder for frame k walks run headers,
-// stepping past runs whose total <= k; in the run that covers k' it reads
-// values up to index min(k' + 1, valid - 1), and at the run's last frame the
-// first value of the next run. That value may fall just past the end of the
-// file, into the zero padding of the buffer, when the run itself ends at the
-// end; nothing else may. Each run header's result is kept, so streams that
-// share runs are walked once and the work follows the size of the file, not
-// frame_count.
-class StreamWalker {
-public:
-    explicit StreamWalker(const FileBuffer& f) : f_(f) {}
-
-    int64_t safe(int64_t start) {
-        const int64_t size = static_cast<int64_t>(f_.size);
-        std::vector<std::pair<int64_t, int64_t>> path;  // runs passed through, with their total
-        int64_t p = start, tail;
-        for (;;) {
-            if (auto it = memo_.find(p); it != memo_.end()) {
-                tail = it->second;
-                break;
-            }
-            if (p < 0 || p + 2 > size) {
-                tail = -1;
-                break;
-            }
-            AnimValue header{f_.data() + p};
-            const int64_t valid = header.valid(), total = header.total();
-            const int64_t avail = (size - p - 2) / 2;  // values wholly inside the file
-            if (total > 0 && valid > avail) {
-                // Truncated run: frame m needs value min(m + 1, valid - 1) < avail.
-                tail = std::max<int64_t>(-1, std::min(total - 1, avail - 2));
-                memo_[p] = tail;
-                break;
-            }
-            path.emplace_back(p, total);
-            p += 2 * (valid + 1);
-        }
-        for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            tail += it->second;
-            memo_[it->first] = tail;
-        }
-        return tail;
-    }
-
-private:
-    const FileBuffer& f_;
-    std::unordered_map<int64_t, int64_t> memo_;
-};
-
-}  // namespace
-
 AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
     ModelHeader h{main.data()};
     const int64_t bones = h.bone_count();
@@ -489,7 +362,7 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
                     const std::uint16_t offset = channels.channel_offset(c);
                     if (offset == 0) continue;
                     const int64_t start = record + offset;
-                    const int64_t reach = walkers[g]->safe(start);
+                    const int64_t reach = walkers[g]->reach(start);
                     if (reach >= last_frame) continue;
                     return {g, sequence_label(i, s) + ", animation " + to_string(a) + ", bone " + to_string(b) +
                                    ", channel " + to_string(c) + ": the value stream at offset " + to_string(start) +
