@@ -123,6 +123,19 @@ TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
     EXPECT_FALSE(toolrun::file_exists(png));
 }
 
+TEST(ToolErrors, ShotWithoutADisplayOrAWritableOutputEndsWithStatusThree) {
+    const std::string& model = toolrun::sample_path();
+    const std::string png = testfs::temp_path("no_display.png");
+    toolrun::Result r = run({toolrun::kShot, model, "-o", png}, {"DISPLAY=:9999"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("cannot open the X display"), std::string::npos) << r.err;
+    EXPECT_FALSE(toolrun::file_exists(png));
+
+    r = run({toolrun::kShot, model, "-o", testfs::temp_path("no_such_dir/out.png")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
 TEST(ToolErrors, HelpGoesToStandardOutput) {
     for (const char* tool : {toolrun::kInfo, toolrun::kShot}) {
         toolrun::Result r = run({tool, "--help"});

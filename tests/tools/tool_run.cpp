@@ -33,7 +33,7 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-Result run(const std::vector<std::string>& argv) {
+Result run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     static int serial = 0;
     const std::string base = testfs::temp_path("run" + std::to_string(++serial));
     const std::string out_path = base + ".out", err_path = base + ".err";
@@ -45,9 +45,20 @@ Result run(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const std::string& over : env) {
+            std::string name = over.substr(0, over.find('=') + 1);
+            replaced = replaced || std::string(*e).rfind(name, 0) == 0;
+        }
+        if (!replaced) envp.push_back(*e);
+    }
+    for (const std::string& over : env) envp.push_back(const_cast<char*>(over.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = 0;
     Result r;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) {
         int status = 0;
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
     }

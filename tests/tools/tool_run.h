@@ -13,8 +13,9 @@ struct Result {
 };
 
 // Runs `argv` (argv[0] is the executable's path) with standard output and
-// standard error captured.
-Result run(const std::vector<std::string>& argv);
+// standard error captured. `env` entries ("NAME=value") replace or add to the
+// test's own environment.
+Result run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 std::vector<std::uint8_t> read_file(const std::string& path);
 bool file_exists(const std::string& path);
