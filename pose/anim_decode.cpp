@@ -146,7 +146,13 @@ void bone_position(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels c
 
 void evaluate_sequence(ModelInstance& model, PoseSet& pose, mdl::SequenceRecord s, const std::uint8_t* data,
                        float frame) {
-    const FramePosition at = split_frame(frame);
+    FramePosition at = split_frame(frame);
+    // Loading walked every stream up to the sequence's last frame. advance
+    // keeps the frame below it, but a tool may set any frame, and a huge fps
+    // leaves advance's remainder imprecise: read the last frame then rather
+    // than past the data.
+    const int last_frame = s.frame_count() > 1 ? s.frame_count() - 1 : 0;
+    if (at.k > last_frame) at.k = last_frame;
     model.compute_adjust();
 
     const int bone_count = model.main_header().bone_count();

@@ -140,16 +140,17 @@ TEST(ChannelDecoding, CloseAnglesSkipTheSlerp) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(q[i], want[i]) << i;
 }
 
-TEST(ChannelDecoding, NegativeFramesExtrapolateFromFrameZero) {
+TEST(ChannelDecoding, FramesOutsideTheSequenceStayOnItsData) {
     ModelInstance m;
-    ASSERT_NO_FATAL_FAILURE(posefix::load(m, stream_model(), "negative"));
+    ASSERT_NO_FATAL_FAILURE(posefix::load(m, stream_model(), "outside"));
     const mdl::SequenceRecord s = posefix::sequence_record(m, kOneRun);
     // Frames at or below -1 keep k = 0 and their fraction: never a frame
-    // before the run, always a short step back from frame 0.
+    // before the run, always a short step back from frame 0. Frames past the
+    // last one (4 frames here) read the last frame.
     struct Case {
         float frame;
         double value;
-    } cases[] = {{-0.5f, 5}, {-1.5f, 5}, {-1.25f, 7.5}, {-7.75f, 2.5}, {-1.0f, 10}};
+    } cases[] = {{-0.5f, 5}, {-1.5f, 5}, {-1.25f, 7.5}, {-7.75f, 2.5}, {-1.0f, 10}, {3.0f, 20}, {1000.0f, 20}};
     static PoseSet pose;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "frame " << c.frame);
