@@ -13,7 +13,8 @@
 namespace mdl {
 
 // Fills `out` with the file at `path`; false when it cannot be opened.
-// A read that comes up short is reported through `short_read`.
+// A read that comes up short sets `short_read`, with out.size the bytes read
+// and out.expected_size the bytes the file claimed.
 using FileReader = bool (*)(const std::string& path, FileBuffer& out, bool& short_read);
 
 // Receives one texture: its record (writable: the name is stored back into
