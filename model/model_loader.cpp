@@ -1,5 +1,7 @@
 #include "model/model_loader.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -87,11 +89,11 @@ LoadError read_whole(const std::string& path, FileReader reader, FileBuffer& out
         return invalid(path, "read " + std::to_string(out.size) + " of its " +
                                  std::to_string(out.expected_size) + " bytes");
     }
-    if (out.storage.size() < out.size + kTailPadding) {
-        // A reader that did not pad: pad here, so that the successor read
-        // past a file's last stream still lands on zeros.
-        out.storage.resize(out.size + kTailPadding, 0);
-    }
+    // Whatever the reader did, the bytes past the file are zeros: the
+    // successor read past a file's last stream must read 0.
+    if (out.storage.size() < out.size + kTailPadding) out.storage.resize(out.size + kTailPadding);
+    auto tail = out.storage.begin() + std::ptrdiff_t(out.size);
+    std::fill(tail, tail + std::ptrdiff_t(kTailPadding), std::uint8_t(0));
     return LoadError{};
 }
 
