@@ -243,6 +243,40 @@ std::vector<Fixture> fixtures() {
         m.sequences.push_back(s);
         m.separate_textures = true;
     })});
+    // At the capacities: 128 bones, 4 controllers, a 4-way blend animating
+    // every channel, a submodel of 2048 vertices and normals.
+    f.push_back({"capacity", with(fixture::minimal_model(), [](mdlw::Model& m) {
+        m.bones.clear();
+        for (int i = 0; i < mdl::kMaxBones; ++i) {
+            mdlw::Bone b;
+            b.name = "b" + std::to_string(i);
+            b.parent = i == 0 ? -1 : (i - 1) / 2;
+            b.base = {1, 0, 0.5f, 0, 0, 0};
+            b.scale = {0.01f, 0.01f, 0.01f, 0.001f, 0.001f, 0.001f};
+            b.controller_slot = {i % 4, -1, -1, -1, -1, (i + 1) % 4};
+            m.bones.push_back(b);
+        }
+        m.controllers = {{mdl::CTL_MOVE_X, 0, 1, 0}, {mdl::CTL_TURN_Y, -45, 45, 1}, {mdl::CTL_TURN_Z | mdl::CTL_WRAP, 0, 360, 2},
+                         {mdl::CTL_MOVE_Z, 0, 2, 4}};
+        mdlw::Sequence s;
+        s.name = "everything";
+        s.frame_count = 8;
+        s.blend_count = 4;
+        s.blend_type = {mdl::CTL_TURN_X, mdl::CTL_MOVE_Y};
+        s.blend_start = {-10, 0};
+        s.blend_end = {10, 1};
+        for (int a = 0; a < 4; ++a) {
+            mdlw::Animation anim;
+            anim.bones.resize(mdl::kMaxBones);
+            for (auto& channels : anim.bones) {
+                for (auto& st : channels) st = mdlw::compress({0, std::int16_t(100 * (a + 1)), 50, 50, 50, -20, 0, 0});
+            }
+            s.anims.push_back(anim);
+        }
+        m.sequences = {s};
+        m.body_parts.push_back(fixture::triangle_part(mdl::kMaxSubmodelVertices, mdl::kMaxSubmodelNormals));
+        m.textures.push_back(fixture::solid_texture(256, 256, 7));
+    })});
     return f;
 }
 
