@@ -57,9 +57,12 @@ std::string group_file_name(const std::string& path, int group) {
 
 std::string LoadError::message() const {
     switch (status) {
-    case LoadStatus::ok: return std::string();
-    case LoadStatus::unable_to_open: return "unable to open " + path + "\n";
-    case LoadStatus::invalid: return "invalid model file " + path + ": " + reason + "\n";
+        case LoadStatus::ok:
+            return std::string();
+        case LoadStatus::unable_to_open:
+            return "unable to open " + path + "\n";
+        case LoadStatus::invalid:
+            return "invalid model file " + path + ": " + reason + "\n";
     }
     return std::string();
 }
@@ -86,8 +89,8 @@ LoadError read_whole(const std::string& path, FileReader reader, FileBuffer& out
         return e;
     }
     if (short_read) {
-        return invalid(path, "read " + std::to_string(out.size) + " of its " +
-                                 std::to_string(out.expected_size) + " bytes");
+        return invalid(path,
+                       "read " + std::to_string(out.size) + " of its " + std::to_string(out.expected_size) + " bytes");
     }
     // Whatever the reader did, the bytes past the file are zeros: the
     // successor read past a file's last stream must read 0.

@@ -42,8 +42,8 @@ std::string not_an_index(int64_t value, const char* count_name, int64_t count) {
 
 std::string check_header_size(const FileBuffer& f) {
     if (f.size < ModelHeader::kSize) {
-        return "the file is " + to_string(f.size) + " bytes long, too small for the " +
-               to_string(ModelHeader::kSize) + "-byte header";
+        return "the file is " + to_string(f.size) + " bytes long, too small for the " + to_string(ModelHeader::kSize) +
+               "-byte header";
     }
     return {};
 }
@@ -73,7 +73,8 @@ std::string check_uploaded_textures(const FileBuffer& f) {
 namespace {
 std::string check_bones(const FileBuffer& f, const ModelHeader& h) {
     const int64_t count = h.bone_count();
-    if (count < 0 || count > kMaxBones) return "bone_count " + to_string(count) + " is not 0 to " + to_string(kMaxBones);
+    if (count < 0 || count > kMaxBones)
+        return "bone_count " + to_string(count) + " is not 0 to " + to_string(kMaxBones);
     if (!inside(f, h.bone_offset(), count, BoneRecord::kSize)) {
         return past_end("the bone array", h.bone_offset(), count, BoneRecord::kSize, f);
     }
@@ -127,7 +128,8 @@ std::string check_sequences(const FileBuffer& f, const ModelHeader& h) {
         return past_end("the sequence array", h.sequence_offset(), count, SequenceRecord::kSize, f);
     }
     const int64_t groups = h.group_count();
-    if (groups < 0 || groups > kMaxGroups) return "group_count " + to_string(groups) + " is not 0 to " + to_string(kMaxGroups);
+    if (groups < 0 || groups > kMaxGroups)
+        return "group_count " + to_string(groups) + " is not 0 to " + to_string(kMaxGroups);
     if (!inside(f, h.group_offset(), groups, GroupRecord::kSize)) {
         return past_end("the group array", h.group_offset(), groups, GroupRecord::kSize, f);
     }
@@ -136,7 +138,8 @@ std::string check_sequences(const FileBuffer& f, const ModelHeader& h) {
         if (!std::isfinite(s.fps())) return sequence_label(i, s) + ": fps is not a finite number";
         if ((s.motion_flags() & (MOTION_X | MOTION_Y | MOTION_Z)) != 0 &&
             (s.motion_bone() < 0 || s.motion_bone() >= h.bone_count())) {
-            return sequence_label(i, s) + ": motion_bone " + not_an_index(s.motion_bone(), "bone_count", h.bone_count());
+            return sequence_label(i, s) + ": motion_bone " +
+                   not_an_index(s.motion_bone(), "bone_count", h.bone_count());
         }
         if (s.group() < 0 || s.group() >= groups) {
             return sequence_label(i, s) + ": group " + not_an_index(s.group(), "group_count", groups);
@@ -150,8 +153,8 @@ std::string check_bone_indices(const FileBuffer& f, int64_t offset, int64_t coun
     for (int64_t i = 0; i < count; ++i) {
         const std::uint8_t b = f.data()[offset + i];
         if (b >= bones) {
-            return where + ": " + what + " " + to_string(i) + " has bone " + to_string(b) +
-                   ", not below bone_count " + to_string(bones);
+            return where + ": " + what + " " + to_string(i) + " has bone " + to_string(b) + ", not below bone_count " +
+                   to_string(bones);
         }
     }
     return {};
@@ -173,7 +176,8 @@ std::string check_submodel(const FileBuffer& f, const ModelHeader& h, const Subm
     if (!inside(f, sm.vertex_offset(), vertices, kVec3Size)) {
         return where + ": " + past_end("the vertices", sm.vertex_offset(), vertices, kVec3Size, f);
     }
-    if (auto r = check_bone_indices(f, sm.vertex_bone_offset(), vertices, h.bone_count(), where, "vertex"); !r.empty()) {
+    if (auto r = check_bone_indices(f, sm.vertex_bone_offset(), vertices, h.bone_count(), where, "vertex");
+        !r.empty()) {
         return r;
     }
 
@@ -181,7 +185,8 @@ std::string check_submodel(const FileBuffer& f, const ModelHeader& h, const Subm
     for (int64_t m = 0; m < meshes; ++m) {
         MeshRecord mesh{f.data() + sm.mesh_offset() + m * MeshRecord::kSize};
         if (mesh.normal_count() < 0) {
-            return where + ", mesh " + to_string(m) + ": normal_count " + to_string(mesh.normal_count()) + " is negative";
+            return where + ", mesh " + to_string(m) + ": normal_count " + to_string(mesh.normal_count()) +
+                   " is negative";
         }
         normals += mesh.normal_count();
         // Checked as it grows, so a long mesh array cannot overflow the sum.
@@ -243,7 +248,8 @@ std::string check_body_parts(const FileBuffer& f, const ModelHeader& h) {
         }
         if (!inside(f, part.submodel_offset(), part.submodel_count(), SubmodelRecord::kSize)) {
             return name + ": " +
-                   past_end("the submodel array", part.submodel_offset(), part.submodel_count(), SubmodelRecord::kSize, f);
+                   past_end("the submodel array", part.submodel_offset(), part.submodel_count(), SubmodelRecord::kSize,
+                            f);
         }
         for (int64_t s = 0; s < part.submodel_count(); ++s) {
             SubmodelRecord sm{f.data() + part.submodel_offset() + s * SubmodelRecord::kSize};
@@ -348,9 +354,9 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
         const int64_t anims = s.blend_count() == 4 ? 4 : s.blend_count() > 1 ? 2 : 1;
         if (bones == 0) continue;
         if (!inside(buf, base, anims * bones, AnimChannels::kSize)) {
-            return {g, sequence_label(i, s) + ": its " + to_string(anims) + " animation arrays of " +
-                           to_string(bones) + " bones at offset " + to_string(base) + " do not lie inside " + file +
-                           " of " + to_string(buf.size) + " bytes"};
+            return {g, sequence_label(i, s) + ": its " + to_string(anims) + " animation arrays of " + to_string(bones) +
+                           " bones at offset " + to_string(base) + " do not lie inside " + file + " of " +
+                           to_string(buf.size) + " bytes"};
         }
         if (!walkers[g]) walkers[g] = std::make_unique<StreamWalker>(buf);
         const int64_t last_frame = std::max<int64_t>(int64_t(s.frame_count()) - 1, 0);
@@ -366,9 +372,8 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
                     if (reach >= last_frame) continue;
                     return {g, sequence_label(i, s) + ", animation " + to_string(a) + ", bone " + to_string(b) +
                                    ", channel " + to_string(c) + ": the value stream at offset " + to_string(start) +
-                                   " runs past the end of " + file + " of " + to_string(buf.size) +
-                                   " bytes at frame " + to_string(reach + 1) + " of " +
-                                   to_string(s.frame_count())};
+                                   " runs past the end of " + file + " of " + to_string(buf.size) + " bytes at frame " +
+                                   to_string(reach + 1) + " of " + to_string(s.frame_count())};
                 }
             }
         }

@@ -19,8 +19,7 @@ void ModelInstance::load(const std::string& path) {
     }
 }
 
-mdl::LoadError ModelInstance::load_with(const std::string& path, mdl::FileReader reader,
-                                        mdl::TextureUploader upload) {
+mdl::LoadError ModelInstance::load_with(const std::string& path, mdl::FileReader reader, mdl::TextureUploader upload) {
     mdl::ModelFiles files;
     mdl::LoadError err = mdl::load_model_files(path, reader, upload, files);
     if (err) return err;
@@ -163,8 +162,8 @@ std::string ModelInstance::sequence_name() const {
     // A name may fill its 32 bytes without a terminator; it ends there.
     const char* bytes = sequence_record(sequence).name_bytes();
     const void* nul = std::memchr(bytes, 0, mdl::SequenceRecord::kNameSize);
-    std::size_t len = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes)
-                          : mdl::SequenceRecord::kNameSize;
+    std::size_t len =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : mdl::SequenceRecord::kNameSize;
     return std::string(bytes, len);
 }
 
