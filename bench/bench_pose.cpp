@@ -71,7 +71,14 @@ mdlw::Model bench_model() {
                      {mdl::CTL_TURN_Z, 0, 45, 4}};
 
     std::vector<mdlw::Stream> streams;
-    for (int p = 0; p < kCurves; ++p) streams.push_back(mdlw::compress(curve(p)));
+    std::size_t entries = 0, run_count = 0;
+    for (int p = 0; p < kCurves; ++p) {
+        streams.push_back(mdlw::compress(curve(p)));
+        entries += streams.back().size();
+        for (std::size_t e = 0; e < streams.back().size(); e += 1 + (std::uint16_t(streams.back()[e]) & 0xFF)) ++run_count;
+    }
+    std::fprintf(stderr, "bench model: %d bones, %d animations, %d distinct streams of %zu bytes, %.1f runs each\n",
+                 kBones, kAnims, kCurves, entries * 2, double(run_count) / kCurves);
     mdlw::Sequence s;
     s.name = "blend4";
     s.fps = 30;
@@ -203,6 +210,10 @@ std::unique_ptr<Setup> make_setup() {
             s->blends.push_back(blend_trig(p12, p34, t1));
         }
     }
+    std::size_t slerped = 0;
+    for (const RotationTrig& r : s->rotations) slerped += r.slerp;
+    std::fprintf(stderr, "bench model: %.0f%% of bone rotations slerp between frames\n",
+                 100.0 * double(slerped) / double(s->rotations.size()));
     return s;
 }
 
@@ -289,28 +300,47 @@ void BM_interleaved(benchmark::State& state) {
 }
 BENCHMARK(BM_interleaved);
 
-// The console report, followed by the ratio of the two benchmarks' CPU time.
+// The console report, followed by the ratio of compute_pose to the
+// trigonometry baseline: from the two separate benchmarks, and from the
+// interleaved one.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             // With repetitions, the median stands for the family.
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-            cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            const std::string& name = r.run_name.function_name;
+            cpu_[name] = r.GetAdjustedCPUTime();
+            if (name == "BM_interleaved") {
+                interleaved_ = true;
+                pose_ns_ = r.counters.at("pose_ns");
+                trig_ns_ = r.counters.at("trig_ns");
+                ratio_ = r.counters.at("ratio");
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        std::ostream& out = GetOutputStream();
         auto pose = cpu_.find("BM_compute_pose");
         auto trig = cpu_.find("BM_trig_baseline");
-        if (pose == cpu_.end() || trig == cpu_.end() || trig->second <= 0) return;
-        GetOutputStream() << "compute_pose / trigonometry baseline: " << pose->second / trig->second << "\n";
+        if (pose != cpu_.end() && trig != cpu_.end() && trig->second > 0) {
+            out << "compute_pose / trigonometry baseline, separate runs: " << pose->second / trig->second << "\n";
+        }
+        if (interleaved_) {
+            out << "interleaved, per bone per animation: compute_pose " << pose_ns_ << " ns, trigonometry "
+                << trig_ns_ << " ns, ratio " << ratio_ << "\n";
+        }
     }
 
 private:
     std::map<std::string, double> cpu_;
+    bool interleaved_ = false;
+    double pose_ns_ = 0, trig_ns_ = 0, ratio_ = 0;
 };
 
 }  // namespace
