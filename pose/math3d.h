@@ -110,10 +110,7 @@ inline void quat_slerp(const Quat& p, Quat& q, double t, Quat& out) {
     // The caller sees q negated: blending relies on both ends sharing a hemisphere.
     if (a > b) {
         for (int i = 0; i < 4; ++i) q[i] = -q[i];
-        q0 = -q0;
-        q1 = -q1;
-        q2 = -q2;
-        q3 = -q3;
+        q0 = -q0, q1 = -q1, q2 = -q2, q3 = -q3;
     }
 
     const double cosom = p0 * q0 + p1 * q1 + p2 * q2 + p3 * q3;
