@@ -296,35 +296,37 @@ std::string check_texture_source(const FileBuffer& t, const FileBuffer& main) {
     ModelHeader h{t.data()};
     const int64_t count = h.texture_count();
     if (count < 0) return "texture_count " + to_string(count) + " is negative";
-    if (!inside(t, h.texture_offset(), count, TextureRecord::kSize)) {
-        return past_end("the texture array", h.texture_offset(), count, TextureRecord::kSize, t);
-    }
-    // Drawing divides texel coordinates by the size.
-    for (int64_t i = 0; i < count; ++i) {
-        TextureRecord r{t.data() + h.texture_offset() + i * TextureRecord::kSize};
-        if (r.width() <= 0) return "texture " + to_string(i) + ": width " + to_string(r.width()) + " is not above 0";
-        if (r.height() <= 0) return "texture " + to_string(i) + ": height " + to_string(r.height()) + " is not above 0";
-    }
     const int64_t families = h.skin_family_count(), slots = h.skin_slot_count();
     if (families < 0) return "skin_family_count " + to_string(families) + " is negative";
     if (slots < 0) return "skin_slot_count " + to_string(slots) + " is negative";
+    // Drawing reaches textures only through the skin table, for a mesh; a
+    // model without meshes reads neither.
     int64_t meshes = 0;
     for_each_mesh(main, [&](const MeshRecord&, const std::string&) {
         ++meshes;
         return std::string();
     });
-    const bool any_mesh = meshes > 0;
-    if (any_mesh && families < 1) return "skin_family_count is 0, but the model has meshes to skin";
-    if (any_mesh && slots < 1) return "skin_slot_count is 0, but the model has meshes to skin";
+    if (meshes == 0) return {};
+    if (families < 1) return "skin_family_count is 0, but the model has meshes to skin";
+    if (slots < 1) return "skin_slot_count is 0, but the model has meshes to skin";
+    if (!inside(t, h.texture_offset(), count, TextureRecord::kSize)) {
+        return past_end("the texture array", h.texture_offset(), count, TextureRecord::kSize, t);
+    }
     const int64_t entries = families * slots;
     if (!inside(t, h.skin_offset(), entries, kSkinEntrySize)) {
         return past_end("the skin table", h.skin_offset(), entries, kSkinEntrySize, t);
     }
     for (int64_t e = 0; e < entries; ++e) {
         const std::int16_t index = load_i16(t.data() + h.skin_offset() + e * kSkinEntrySize);
-        if (index < 0 || index >= count) {
-            return "skin family " + to_string(e / slots) + ", slot " + to_string(e % slots) + ": texture " +
-                   not_an_index(index, "texture_count", count);
+        const std::string where = "skin family " + to_string(e / slots) + ", slot " + to_string(e % slots);
+        if (index < 0 || index >= count) return where + ": texture " + not_an_index(index, "texture_count", count);
+        // Drawing divides texel coordinates by the size.
+        TextureRecord r{t.data() + h.texture_offset() + index * int64_t(TextureRecord::kSize)};
+        if (r.width() <= 0) {
+            return where + ": texture " + to_string(index) + " has width " + to_string(r.width()) + ", not above 0";
+        }
+        if (r.height() <= 0) {
+            return where + ": texture " + to_string(index) + " has height " + to_string(r.height()) + ", not above 0";
         }
     }
     return {};

@@ -97,6 +97,19 @@ TEST(LoadOrder, NonZeroTextureOffsetWithZeroCountUploadsNothingAndReadsTheTextur
     EXPECT_EQ(mdl::TextureRecord{mi.texture_file.data() + mi.texture_header().texture_offset()}.pixel_offset(), 101);
 }
 
+TEST(LoadOrder, ZeroTextureOffsetUploadsNothingFromTheMainFile) {
+    mdlw::Files built = mdlw::build(model_with(2, false, 1));
+    mdlw::put_i32(built.main, mdl::ModelHeader::kTextureOffset, 0);  // count stays 2
+    fixture::serve(built, "w.mdl");
+    Uploaded::widths.clear();
+    ModelInstance mi;
+    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, Uploaded::record);
+    ASSERT_FALSE(err) << err.message();
+    EXPECT_EQ(reads, std::vector<std::string>{"w.mdl"});
+    EXPECT_TRUE(Uploaded::widths.empty());
+    EXPECT_EQ(mi.texture_source, &mi.header);
+}
+
 TEST(LoadOrder, BuffersAreExactCopiesWithZeroPadding) {
     mdlw::Files built = mdlw::build(model_with(1, false, 3));
     fixture::serve(built, "w.mdl");

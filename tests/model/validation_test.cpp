@@ -266,7 +266,7 @@ TEST(Validation, TexturesAndSkins) {
          "texture_count -1 is negative"},
         // No upload reads the records, but drawing does: over the header, where width is 0.
         {"textures at offset 0", nullptr, [](mdlw::Files& b) { put_i32(b.main, 184, 0); }, "w.mdl",
-         "texture 0: width 0 is not above 0"},
+         "skin family 0, slot 0: texture 0 has width 0, not above 0"},
         {"skin entry past the textures", [](mdlw::Model& m) { m.skins = {{0, 5}}; }, nullptr, "w.mdl",
          "skin family 0, slot 1: texture 5 is not below texture_count 2"},
         {"negative skin entry in a later family", [](mdlw::Model& m) { m.skins = {{0, 1}, {-1, 0}}; }, nullptr,
