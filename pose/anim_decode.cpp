@@ -35,9 +35,13 @@ inline int run_value(const std::uint8_t* run, int i) {
     return AnimValue{run + (std::ptrdiff_t(i) + 1) * std::ptrdiff_t(kEntry)}.value();
 }
 
-// Decoded rotation angles of every bone at the frame and at its successor.
+// Stages of evaluate_sequence: every bone's rotation angles at the frame and
+// at its successor, whether they are close, and their quaternions.
 Vec3 frame_angles[mdl::kMaxBones];
 Vec3 next_angles[mdl::kMaxBones];
+bool angles_close[mdl::kMaxBones];
+Quat frame_quats[mdl::kMaxBones];
+Quat next_quats[mdl::kMaxBones];
 
 struct FramePosition {
     int k;
@@ -98,7 +102,10 @@ void rotation_angles(int k, mdl::BoneRecord bone, mdl::AnimChannels channels, co
     }
 }
 
-void rotation_between(const Vec3& a, const Vec3& b, double frac, Quat& out) {
+void bone_rotation(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust,
+                   Quat& out) {
+    Vec3 a, b;
+    rotation_angles(k, bone, channels, adjust, a, b);
     if (vec_close(a, b)) {
         euler_to_quat(a, out);
         return;
@@ -107,13 +114,6 @@ void rotation_between(const Vec3& a, const Vec3& b, double frac, Quat& out) {
     euler_to_quat(a, p);
     euler_to_quat(b, q);
     quat_slerp(p, q, frac, out);
-}
-
-void bone_rotation(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust,
-                   Quat& out) {
-    Vec3 a, b;
-    rotation_angles(k, bone, channels, adjust, a, b);
-    rotation_between(a, b, frac, out);
 }
 
 void bone_position(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust,
@@ -157,16 +157,28 @@ void evaluate_sequence(ModelInstance& model, PoseSet& pose, mdl::SequenceRecord 
 
     const int bone_count = model.main_header().bone_count();
     const std::uint8_t* bones = model.header.data() + model.main_header().bone_offset();
-    // Two passes, with the same result as bone_rotation and bone_position
-    // per bone: the branchy decoding first, then the conversions, whose
-    // trigonometry then runs back to back.
+    // What bone_rotation and bone_position do per bone, in stages over all
+    // bones: the branchy decoding, then the Euler conversions, then the
+    // slerps. Each stage's trigonometry runs back to back, which measured a
+    // few percent faster; the results are the same.
     for (int i = 0; i < bone_count; ++i) {
         const mdl::BoneRecord bone{bones + std::size_t(i) * mdl::BoneRecord::kSize};
         const mdl::AnimChannels channels{data + std::size_t(i) * mdl::AnimChannels::kSize};
         rotation_angles(at.k, bone, channels, model.adjust, frame_angles[i], next_angles[i]);
         bone_position(at.k, at.frac, bone, channels, model.adjust, pose.position[i]);
     }
-    for (int i = 0; i < bone_count; ++i) rotation_between(frame_angles[i], next_angles[i], at.frac, pose.rotation[i]);
+    for (int i = 0; i < bone_count; ++i) {
+        angles_close[i] = vec_close(frame_angles[i], next_angles[i]);
+        euler_to_quat(frame_angles[i], frame_quats[i]);
+        if (!angles_close[i]) euler_to_quat(next_angles[i], next_quats[i]);
+    }
+    for (int i = 0; i < bone_count; ++i) {
+        if (angles_close[i]) {
+            pose.rotation[i] = frame_quats[i];
+        } else {
+            quat_slerp(frame_quats[i], next_quats[i], at.frac, pose.rotation[i]);
+        }
+    }
 
     // The motion bone's travel is zeroed before blending, so every animation
     // of the sequence loses it alike.

@@ -44,11 +44,9 @@ void evaluate_sequence(ModelInstance& model, PoseSet& pose, mdl::SequenceRecord 
 void rotation_angles(int k, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust, Vec3& a,
                      Vec3& b);
 
-// The rotation at frac between the frame's angles a and the successor's b:
-// a's rotation when the two are close, else the slerp of their quaternions.
-void rotation_between(const Vec3& a, const Vec3& b, double frac, Quat& out);
-
-// One bone's local rotation and position at integer frame k plus frac.
+// One bone's local rotation and position at integer frame k plus frac. The
+// rotation is that of the frame's angles when they are close to the
+// successor's, else the slerp between the two angle sets' quaternions.
 void bone_rotation(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust,
                    Quat& out);
 void bone_position(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust,

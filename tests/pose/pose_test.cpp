@@ -61,6 +61,35 @@ bool same_transforms(int bones, const Mat34* a, const Mat34* b) {
     return std::memcmp(a, b, sizeof(Mat34) * std::size_t(bones)) == 0;
 }
 
+// evaluate_sequence works in stages over all bones; bone by bone it must
+// give exactly what bone_rotation and bone_position give.
+TEST(EvaluateSequence, MatchesBoneByBoneEvaluation) {
+    mdlw::Model model = blend_model(4, 4);
+    model.controllers.push_back({mdl::CTL_TURN_Y, 0, 90, 0});
+    model.bones[1].controller_slot[4] = 0;
+    ModelInstance m;
+    ASSERT_NO_FATAL_FAILURE(posefix::load(m, model, "stages"));
+    m.controller_setting[0] = 77;
+    static PoseSet staged;
+    for (float frame : {0.0f, 0.25f, 0.5f, -0.5f, 1.0f}) {
+        for (int a = 0; a < 4; ++a) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " animation " << a);
+            evaluate_alone(m, a, frame, staged);
+            const int k = frame >= 1.0f ? 1 : 0;
+            const double frac = double(frame) - k;
+            for (int i = 0; i < kBones; ++i) {
+                Quat q;
+                Vec3 p;
+                const mdl::AnimChannels ch = posefix::channels(m, 0, a, i);
+                bone_rotation(k, frac, posefix::bone_record(m, i), ch, m.adjust, q);
+                bone_position(k, frac, posefix::bone_record(m, i), ch, m.adjust, p);
+                EXPECT_EQ(std::memcmp(&q, &staged.rotation[i], sizeof q), 0) << "bone " << i;
+                EXPECT_EQ(std::memcmp(&p, &staged.position[i], sizeof p), 0) << "bone " << i;
+            }
+        }
+    }
+}
+
 TEST(PoseBlending, FourWayCornersGiveTheFourAnimations) {
     ModelInstance m;
     ASSERT_NO_FATAL_FAILURE(posefix::load(m, blend_model(4, 4), "blend4"));
