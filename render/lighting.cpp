@@ -4,6 +4,26 @@
 #include "pose/model_instance.h"
 #include "pose/pose.h"
 
+void light_from_dots(const LightTerms& k, const double* dots, float* out, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Lane by lane the operations of light_from_dot, with the same operand
+    // order in min and max, so NaN takes the same way.
+    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), top = _mm_set1_pd(255.0);
+    const __m128d l = _mm_set1_pd(k.l), l_minus_1 = _mm_set1_pd(k.l - 1.0);
+    const __m128d shade = _mm_set1_pd(k.shade), full = _mm_set1_pd(k.ambient + k.shade);
+    for (; i + 2 <= count; i += 2) {
+        const __m128d c = _mm_min_pd(one, _mm_loadu_pd(dots + i));
+        const __m128d r = _mm_div_pd(_mm_add_pd(l_minus_1, c), l);
+        __m128d illum = _mm_sub_pd(full, _mm_mul_pd(shade, _mm_max_pd(r, zero)));
+        illum = _mm_min_pd(top, _mm_max_pd(illum, zero));
+        const __m128 f = _mm_cvtpd_ps(_mm_div_pd(illum, _mm_set1_pd(255.0)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + i), f);
+    }
+#endif
+    for (; i < count; ++i) out[i] = light_from_dot(k, dots[i]);
+}
+
 void ModelInstance::setup_lights() {
     ambient_light = 32;
     shade_light = 192.0f;

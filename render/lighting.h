@@ -1,9 +1,12 @@
 // Per-normal lighting and chrome texel coordinates, inline so that the
-// lighting pass over a submodel pays no call per normal. The members
-// ModelInstance::shade_normal and ::chrome_coords are these same functions.
+// lighting pass over a submodel pays no call per normal. The member
+// ModelInstance::shade_normal is shade_value.
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/model_format.h"
 #include "pose/math3d.h"
@@ -19,25 +22,71 @@ inline std::int32_t saturating_trunc(double x) {
     return static_cast<std::int32_t>(x);
 }
 
-// Light value in [0, 1] of a bone-space normal: ambient plus a softened
-// Lambert falloff against the bone's light direction, or a fixed level for
-// flat-shaded textures.
-inline float shade_value(int bone, std::int32_t flags, const Vec3& normal) {
-    double illum = ambient_light;
-    if (flags & mdl::TEX_FLAT) {
-        // Flat shading skips the clamp at 0: the value cannot be negative.
-        illum += 0.8 * shade_light;
-    } else {
-        double c = vec_dot(normal, bone_light_dir[bone]);
-        if (c > 1.0) c = 1.0;  // no lower clamp: r below handles c < -1
-        const double l = lambert > 1.0f ? double(lambert) : 1.0;
-        illum += shade_light;
-        const double r = (l - 1.0 + c) / l;
-        if (r > 0.0) illum -= shade_light * r;
-        if (illum <= 0.0) illum = 0.0;
-    }
-    if (illum > 255.0) illum = 255.0;
+// The two selects of the light, free of branches: the normals of a mesh face
+// every way, so a branch on them mispredicts often, and that costs more than
+// all of the arithmetic of a normal. The compiler turns plain conditionals
+// back into branches here, hence the SSE2 forms where they exist. Both keep
+// the conditional's NaN rule.
+#if defined(__SSE2__)
+// x > hi ? hi : x
+inline double clamp_above(double x, double hi) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(hi), _mm_set_sd(x))); }
+// x > 0 ? x : 0
+inline double positive_part(double x) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(x), _mm_setzero_pd())); }
+#else
+inline double clamp_above(double x, double hi) { return x > hi ? hi : x; }
+inline double positive_part(double x) { return x > 0.0 ? x : 0.0; }
+#endif
+
+// The light's constants, read once per pass: stores into the float scratch
+// arrays could alias the globals, which would otherwise be reloaded per normal.
+struct LightTerms {
+    double ambient;
+    double shade;
+    double l;  // the softening factor, at least 1
+};
+
+inline LightTerms light_terms() {
+    return LightTerms{double(ambient_light), double(shade_light), lambert > 1.0f ? double(lambert) : 1.0};
+}
+
+// Light value of every normal of a flat-shaded texture, whatever its
+// direction. It skips the clamp at 0: the value cannot be negative.
+inline float flat_light(const LightTerms& k) {
+    double illum = k.ambient + 0.8 * k.shade;
+    illum = clamp_above(illum, 255.0);
     return float(illum / 255.0);
+}
+
+// Light value in [0, 1] of a normal whose dot product with the light
+// direction (in the normal's bone space) is `dot`: ambient plus a softened
+// Lambert falloff. A NaN dot gives a NaN r, whose positive part is 0: nothing
+// is subtracted, as when r is not above 0. illum is never NaN, so its clamp at
+// 0 is the positive part too.
+inline float light_from_dot(const LightTerms& k, double dot) {
+    const double c = clamp_above(dot, 1.0);  // no lower clamp: r handles c < -1
+    const double r = (k.l - 1.0 + c) / k.l;
+    double illum = k.ambient + k.shade;
+    illum -= k.shade * positive_part(r);
+    illum = clamp_above(positive_part(illum), 255.0);
+    return float(illum / 255.0);
+}
+
+// The same for `count` dot products at once, bit for bit: two lanes at a time
+// where SSE2 exists, which halves the cost of the two divisions.
+void light_from_dots(const LightTerms& k, const double* dots, float* out, int count);
+
+// `light` is the bone's light direction widened to double; the dot product
+// is vec_dot's.
+inline double light_dot(const double light[3], const Vec3& normal) {
+    return normal[0] * light[0] + double(normal[1]) * light[1] + double(normal[2]) * light[2];
+}
+
+inline float shade_value(int bone, std::int32_t flags, const Vec3& normal) {
+    const LightTerms k = light_terms();
+    if (flags & mdl::TEX_FLAT) return flat_light(k);
+    const Vec3& d = bone_light_dir[bone];
+    const double light[3] = {d[0], d[1], d[2]};
+    return light_from_dot(k, light_dot(light, normal));
 }
 
 // Chrome texel coordinate of a normal from its dot product with one of the

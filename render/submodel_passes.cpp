@@ -18,11 +18,35 @@ void transform_vertices(const ModelInstance& m) {
     const int count = sm.vertex_count();
     const std::uint8_t* bones = base + sm.vertex_bone_offset();
     const std::uint8_t* vertices = base + sm.vertex_offset();
+    // Modelling tools store a bone's vertices together, so the matrix is
+    // widened to double once per run of one bone rather than per vertex.
+    // The arithmetic is that of vec_transform, term by term.
+    int run_bone = -1;
+    double t[3][4] = {};
     for (int v = 0; v < count; ++v) {
+        if (bones[v] != run_bone) {
+            run_bone = bones[v];
+            const Mat34& mat = bone_transform[run_bone];
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 4; ++c) t[r][c] = mat[r][c];
+            }
+        }
         const Vec3 p = load_vec3(vertices + mdl::kVec3Size * v);
-        vec_transform(p, bone_transform[bones[v]], world_vertex[v]);
+        const double x = p[0], y = p[1], z = p[2];
+        Vec3& out = world_vertex[v];
+        out[0] = float(t[0][0] * x + t[0][1] * y + t[0][2] * z + t[0][3]);
+        out[1] = float(t[1][0] * x + t[1][1] * y + t[1][2] * z + t[1][3]);
+        out[2] = float(t[2][0] * x + t[2][1] * y + t[2][2] * z + t[2][3]);
     }
 }
+
+namespace {
+
+// Per-normal intermediates of the lighting pass, one mesh at a time.
+double normal_dot[mdl::kMaxSubmodelNormals];
+float normal_light[mdl::kMaxSubmodelNormals];
+
+}  // namespace
 
 void light_normals(const ModelInstance& m, SkinRow row) {
     const std::uint8_t* base = m.header.data();
@@ -32,18 +56,41 @@ void light_normals(const ModelInstance& m, SkinRow row) {
     const std::uint8_t* normals = base + sm.normal_offset();
     const int mesh_count = sm.mesh_count();
     const Vec3 color = light_color;
-    int n = 0;
+    const LightTerms k = light_terms();
+    const float flat_value = flat_light(k);
+    int first = 0;
     for (int i = 0; i < mesh_count; ++i) {
         const mdl::MeshRecord mesh{meshes + mdl::MeshRecord::kSize * i};
         const std::int32_t flags = mesh_texture(row, mesh).flags();
-        const int end = n + mesh.normal_count();
-        for (; n < end; ++n) {
-            const int b = bones[n];
-            const Vec3 normal = load_vec3(normals + mdl::kVec3Size * n);
-            const float lv = shade_value(b, flags, normal);
-            // The chrome pair sits at the normal's own index, next to its light.
-            if (flags & mdl::TEX_CHROME) m.chrome_coords(b, normal, chrome_st[n]);
+        const int count = mesh.normal_count();
+        const int end = first + count;
+        // Three short loops rather than one: the dot products, then the light
+        // of all of them in pairs (light_from_dots), then the stores.
+        if (flags & mdl::TEX_FLAT) {
+            for (int n = first; n < end; ++n) normal_light[n] = flat_value;
+        } else {
+            // As in the vertex pass, the light direction is widened once per
+            // run of normals of one bone.
+            int run_bone = -1;
+            double light[3] = {};
+            for (int n = first; n < end; ++n) {
+                const int b = bones[n];
+                if (b != run_bone) {
+                    run_bone = b;
+                    for (int c = 0; c < 3; ++c) light[c] = bone_light_dir[b][c];
+                }
+                normal_dot[n] = light_dot(light, load_vec3(normals + mdl::kVec3Size * n));
+            }
+            light_from_dots(k, normal_dot + first, normal_light + first, count);
+        }
+        for (int n = first; n < end; ++n) {
+            const float lv = normal_light[n];
             light_value[n] = Vec3{{lv * color[0], lv * color[1], lv * color[2]}};
         }
+        if (flags & mdl::TEX_CHROME) {
+            // The chrome pair sits at the normal's own index, next to its light.
+            for (int n = first; n < end; ++n) m.chrome_coords(bones[n], load_vec3(normals + mdl::kVec3Size * n), chrome_st[n]);
+        }
+        first = end;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "model/model_format.h"
@@ -71,6 +72,32 @@ TEST_F(LightingTest, ShadeValuesFollowTheSoftenedLambertFalloff) {
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(m.shade_normal(c.bone, c.flags, c.normal), float(c.expected_255 / 255.0)) << c.what;
+    }
+}
+
+// The lighting pass lights a mesh's normals in pairs; every pair and the odd
+// one at the end must match the single-normal path bit for bit.
+TEST_F(LightingTest, PairwiseLightMatchesSingleNormals) {
+    m.setup_lights();
+    const LightTerms k = light_terms();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double dot;
+        double expected_255;
+    };
+    const Case cases[] = {{1, 32},    {-1, 224},  {0, 160},       {0.5, 96},  {-0.5, 224}, {2, 32},   {-3, 224},
+                          {nan, 224}, {inf, 32},  {-inf, 224},    {0.25, 128}, {-0.25, 192}, {0.75, 64}};
+    constexpr int kCount = int(sizeof cases / sizeof cases[0]);
+    static_assert(kCount % 2 == 1, "an odd count exercises the tail");
+    double dots[kCount];
+    float lights[kCount];
+    for (int i = 0; i < kCount; ++i) dots[i] = cases[i].dot;
+    light_from_dots(k, dots, lights, kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const float single = light_from_dot(k, cases[i].dot);
+        EXPECT_EQ(std::memcmp(&lights[i], &single, sizeof single), 0) << "dot " << cases[i].dot;
+        EXPECT_FLOAT_EQ(lights[i], float(cases[i].expected_255 / 255.0)) << "dot " << cases[i].dot;
     }
 }
 
