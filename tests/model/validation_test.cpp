@@ -9,6 +9,7 @@
 
 #include "fixture_files.h"
 #include "model/model_format.h"
+#include "model/stream_walk.h"
 #include "pose/model_instance.h"
 #include "tests/support/gl_context.h"
 
@@ -334,6 +335,47 @@ TEST(Validation, AnimationStreams) {
          [](mdlw::Model& m) { m.sequences[1].anims[0].bones[1][0] = mdlw::runs({{1, 1, {4}}, {0, 0, {}}, {0, 0, {}}}); },
          nullptr, "w01.mdl", "at frame 1 of 3"},
     });
+}
+
+// The highest frame a stream at the start of a file can be decoded at, when
+// the file ends with the stream (less `cut` bytes).
+TEST(StreamReach, StreamsEndingWithTheirFile) {
+    struct Case {
+        const char* name;
+        mdlw::Stream stream;
+        std::size_t cut;
+        std::int64_t reach;
+    } cases[] = {
+        {"one run of four frames", mdlw::runs({{2, 4, {10, 20}}}), 0, 3},
+        {"its last value cut", mdlw::runs({{2, 4, {10, 20}}}), 2, -1},
+        {"one frame, successor in the padding", mdlw::runs({{1, 1, {9}}}), 0, 0},
+        {"a header alone", mdlw::runs({{1, 1, {9}}}), 2, -1},
+        {"empty run, then three frames", mdlw::runs({{0, 0, {}}, {1, 3, {5}}}), 0, 2},
+        {"only empty runs", mdlw::runs({{0, 0, {}}, {0, 0, {}}}), 0, -1},
+        {"no values: frames read the header", mdlw::runs({{0, 3, {}}}), 0, 2},
+        {"two runs", mdlw::runs({{1, 2, {7}}, {1, 2, {8}}}), 0, 3},
+        {"more values than frames, cut", mdlw::runs({{3, 1, {1, 2, 3}}}), 2, 0},
+        {"frame 1 needs value 2", mdlw::runs({{5, 2, {1, 2, 3, 4, 5}}}), 6, 0},
+        {"frame 1 has value 2", mdlw::runs({{5, 3, {1, 2, 3, 4, 5}}}), 4, 1},
+        {"nothing at all", {}, 0, -1},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes(c.stream.size() * 2);
+        for (std::size_t i = 0; i < c.stream.size(); ++i) put_i16(bytes, 2 * i, c.stream[i]);
+        bytes.resize(bytes.size() - c.cut);
+        mdl::FileBuffer file = mdl::make_file_buffer(bytes.data(), bytes.size());
+        mdl::StreamWalker walker(file);
+        EXPECT_EQ(walker.reach(0), c.reach) << c.name;
+        EXPECT_EQ(walker.reach(0), c.reach) << c.name << ", remembered";
+    }
+    // A walk that meets a run already known adds to what is known.
+    Bytes bytes(12);
+    for (int i = 0; i < 6; ++i) put_i16(bytes, 2 * i, mdlw::runs({{1, 2, {7}}, {1, 2, {8}}, {1, 2, {9}}})[i]);
+    mdl::FileBuffer file = mdl::make_file_buffer(bytes.data(), bytes.size());
+    mdl::StreamWalker walker(file);
+    EXPECT_EQ(walker.reach(8), 1);
+    EXPECT_EQ(walker.reach(4), 3);
+    EXPECT_EQ(walker.reach(0), 5);
 }
 
 TEST(Validation, WorkFollowsFileSizeNotFrameCount) {
