@@ -17,7 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/png_read.h"
 #include "tests/tools/tool_run.h"
-#include "tools/common/tool_options.h"
+#include "tools/common/viewer_setup.h"
 #include "tools/sample/sample_rig.h"
 
 namespace {

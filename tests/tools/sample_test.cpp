@@ -13,7 +13,7 @@
 #include "pose/pose.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
-#include "tools/common/tool_options.h"
+#include "tools/common/viewer_setup.h"
 #include "tools/sample/sample_model.h"
 #include "tools/sample/sample_rig.h"
 

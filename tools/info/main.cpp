@@ -3,7 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "tools/common/tool_options.h"
+#include "tools/common/cli_numbers.h"
+#include "tools/common/viewer_setup.h"
 #include "tools/info/model_report.h"
 #include "tools/info/report_print.h"
 

@@ -1,9 +1,10 @@
 #include "tools/info/model_report.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "pose/pose.h"
-#include "tools/common/tool_options.h"
+#include "tools/common/viewer_setup.h"
 
 namespace info {
 namespace {
@@ -72,11 +73,11 @@ std::string type_name(std::int32_t type) {
             rest &= ~b.bit;
         }
     }
-    if (rest != 0) out += (out.empty() ? "" : "|") + std::string("0x") + [&] {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(rest));
-        return std::string(buf);
-    }();
+    if (rest != 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(rest));
+        out += (out.empty() ? "" : "|") + std::string(hex);
+    }
     return out.empty() ? "none" : out;
 }
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "model/texture_upload.h"
-#include "tools/common/tool_options.h"
+#include "tools/common/cli_numbers.h"
+#include "tools/common/viewer_setup.h"
 #include "tools/shot/frame_capture.h"
 #include "tools/shot/offscreen_gl.h"
 #include "tools/shot/png_file.h"

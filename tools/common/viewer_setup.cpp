@@ -1,33 +1,26 @@
-#include "tools/common/tool_options.h"
+#include "tools/common/viewer_setup.h"
 
-#include <cerrno>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "tools/common/cli_numbers.h"
 
 namespace tools {
 
-bool parse_int(const char* text, int& out) {
-    if (!text || !*text) return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
+bool load_like_viewer(ModelInstance& m, const std::string& path, mdl::TextureUploader upload) {
+    mdl::LoadError err = m.load_with(path, mdl::read_disk_file, upload);
+    if (!err) return true;
+    std::fputs(err.message().c_str(), stdout);
+    std::fflush(stdout);
+    return false;
 }
 
-bool parse_real(const char* text, double& out) {
-    if (!text || !*text) return false;
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-    out = v;
-    return true;
+void apply_start_settings(ModelInstance& m) {
+    m.select_sequence(0);
+    for (int c = 0; c < 4; ++c) m.set_controller(c, 0.0);
+    m.set_aux_channel(0.0);
 }
 
 std::string sequence_name_at(const ModelInstance& m, int index) {
@@ -58,20 +51,6 @@ float playback_frame(double frame, int frame_count) {
     // Rounding to float can land a value just below span on span itself.
     if (out >= span) out = 0.0f;
     return out;
-}
-
-bool load_like_viewer(ModelInstance& m, const std::string& path, mdl::TextureUploader upload) {
-    mdl::LoadError err = m.load_with(path, mdl::read_disk_file, upload);
-    if (!err) return true;
-    std::fputs(err.message().c_str(), stdout);
-    std::fflush(stdout);
-    return false;
-}
-
-void apply_start_settings(ModelInstance& m) {
-    m.select_sequence(0);
-    for (int c = 0; c < 4; ++c) m.set_controller(c, 0.0);
-    m.set_aux_channel(0.0);
 }
 
 }  // namespace tools

@@ -1,0 +1,16 @@
+// Command-line numbers and exit statuses shared by the companion tools.
+//
+// Bad options end a tool with status 2; a model the loader refuses ends it
+// with status 1 and the loader's own message, exactly as the viewer does.
+#pragma once
+
+namespace tools {
+
+constexpr int kExitBadFile = 1;
+constexpr int kExitBadOption = 2;
+
+// Whole-string parses; false for trailing text, overflow or non-finite values.
+bool parse_int(const char* text, int& out);
+bool parse_real(const char* text, double& out);
+
+}  // namespace tools

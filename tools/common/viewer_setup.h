@@ -1,0 +1,31 @@
+// Loading a model and putting it into the state the viewer would show, for
+// the companion tools.
+#pragma once
+
+#include <string>
+
+#include "pose/model_instance.h"
+
+namespace tools {
+
+// Loads `path` the way the viewer does, with `upload` for the textures (null
+// for none). On failure prints the loader's message to standard output and
+// returns false.
+bool load_like_viewer(ModelInstance& m, const std::string& path, mdl::TextureUploader upload);
+
+// The viewer's start settings: sequence 0, controllers and the auxiliary
+// channel at the value 0.
+void apply_start_settings(ModelInstance& m);
+
+// A sequence named by its index or by its name; -1 when there is none.
+int find_sequence(const ModelInstance& m, const std::string& key);
+
+// The name of sequence `index`, which may fill its 32 bytes without a NUL.
+std::string sequence_name_at(const ModelInstance& m, int index);
+
+// Brings a frame into the range playback reaches, as advance() wraps it:
+// 0 <= frame < frame_count - 1 (0 for sequences of fewer than two frames).
+// A negative or non-finite frame gives 0.
+float playback_frame(double frame, int frame_count);
+
+}  // namespace tools
