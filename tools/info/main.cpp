@@ -66,7 +66,6 @@ int main(int argc, char** argv) {
 
     static ModelInstance model;  // large: keep it off the stack
     if (!tools::load_like_viewer(model, path, nullptr)) return tools::kExitBadFile;
-    tools::apply_start_settings(model);
 
     info::PoseReport pose;
     if (want_pose) {

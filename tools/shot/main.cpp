@@ -113,10 +113,6 @@ int main(int argc, char** argv) {
     if (!tools::load_like_viewer(model, path, mdl::upload_texture)) return tools::kExitBadFile;
     tools::apply_start_settings(model);
 
-    if (model.sequence_total() <= 0) {
-        std::fprintf(stderr, "penwick-shot: %s has no sequence to pose\n", path.c_str());
-        return tools::kExitBadFile;
-    }
     const int sequence = tools::find_sequence(model, sequence_key);
     if (sequence < 0) {
         return bad_option("--sequence: no sequence '" + sequence_key + "' (the model has " +
