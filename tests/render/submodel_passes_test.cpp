@@ -2,6 +2,8 @@
 // pass and the lighting pass, with bone transforms set by hand (no GL).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "model/model_format.h"
 #include "pose/pose.h"
 #include "render/render_state.h"
@@ -122,6 +124,51 @@ TEST_F(PassTest, SkinRowOutsideTheFamiliesFallsBackToTheFirstAndResets) {
         EXPECT_EQ(texture_index(row, 0), c.mesh0_texture) << "skin " << c.skin;
         EXPECT_EQ(texture_index(row, 1), 1) << "skin " << c.skin;
         EXPECT_EQ(m.skin, c.skin_after) << "skin " << c.skin;
+    }
+}
+
+// The passes widen each bone's matrix and light direction once per run of
+// vertices or normals of that bone; with bones switching back and forth the
+// results must still be exactly those of the kernel, vertex by vertex and
+// normal by normal.
+TEST(SubmodelPasses, MatchTheKernelBitForBitWhateverTheBoneOrder) {
+    mdlw::Model model = renderfix::one_bone_model();
+    model.bones.push_back(model.bones[0]);
+    model.bones.push_back(model.bones[0]);
+    model.sequences[0].anims[0].bones.resize(3);
+    model.textures.push_back(renderfix::solid_texture(4, 4, {255, 255, 255}));
+    mdlw::Submodel sm;
+    sm.name = "mixed";
+    sm.meshes.resize(1);
+    const std::uint8_t order[] = {0, 0, 1, 0, 2, 2, 1, 1, 0, 2, 1};
+    float f = 0.37f;
+    for (std::uint8_t b : order) {
+        add_vertex(sm, {f * 13, -f * 7, f * f * 29}, b);
+        add_normal(sm, 0, {f, 1 - f, -0.6f * f}, b);
+        f = f * 1.9f - std::floor(f * 1.9f) - 0.5f;
+    }
+    sm.meshes[0].commands = {3};
+    for (int v = 0; v < 3; ++v) mdlw::push_vertex(sm.meshes[0].commands, v, v, 0, 0);
+    sm.meshes[0].commands.push_back(0);
+    model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
+    ModelInstance m;
+    renderfix::load(m, model, "bone_order");
+    m.select_submodel(0);
+
+    bone_transform[0] = Mat34{{{0.36f, 0.48f, -0.8f, 3.1f}, {-0.8f, 0.6f, 0, -1.7f}, {0.48f, 0.64f, 0.6f, 0.3f}}};
+    bone_transform[1] = Mat34{{{0, -1, 0, 0.25f}, {1, 0, 0, 9}, {0, 0, 1, -4}}};
+    bone_transform[2] = Mat34{{{0.6f, 0, 0.8f, -2}, {0, 1, 0, 0.5f}, {-0.8f, 0, 0.6f, 7}}};
+    m.setup_lights();
+    transform_vertices(m);
+    light_normals(m, resolve_skin_row(m));
+
+    const std::uint8_t* base = m.header.data();
+    for (int i = 0; i < int(sizeof order); ++i) {
+        Vec3 expected;
+        vec_transform(load_vec3(base + m.submodel.vertex_offset() + 12 * i), bone_transform[order[i]], expected);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(world_vertex[i][c], expected[c]) << "vertex " << i;
+        const float lv = m.shade_normal(order[i], 0, load_vec3(base + m.submodel.normal_offset() + 12 * i));
+        EXPECT_EQ(light_value[i][0], lv) << "normal " << i;
     }
 }
 
