@@ -1,7 +1,8 @@
 // The displayed model: its file buffers and the settings that decide its pose.
 //
 // Members are defined where their work lives: loading and the settings in
-// pose/model_instance.cpp, pose evaluation in pose/pose.cpp, lighting and
+// pose/model_instance.cpp, pose evaluation in pose/pose.cpp,
+// pose/anim_decode.cpp and pose/controller_adjust.cpp, lighting and
 // drawing in render/.
 #pragma once
 
