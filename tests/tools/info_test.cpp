@@ -88,8 +88,15 @@ print("ok")
 
 void check_json(const std::string& json_path, int bones, int sequences, int parts, int textures, bool posed,
                 const std::string& text_path = "") {
-    std::vector<std::string> args{"/usr/bin/env", "python3", "-c", kJsonCheck, json_path, std::to_string(bones),
-                                  std::to_string(sequences), std::to_string(parts), std::to_string(textures),
+    std::vector<std::string> args{"/usr/bin/env",
+                                  "python3",
+                                  "-c",
+                                  kJsonCheck,
+                                  json_path,
+                                  std::to_string(bones),
+                                  std::to_string(sequences),
+                                  std::to_string(parts),
+                                  std::to_string(textures),
                                   posed ? "1" : "0"};
     if (!text_path.empty()) args.push_back(text_path);
     toolrun::Result r = run(args);
@@ -154,9 +161,8 @@ TEST(Info, PoseNumbersAreTheEnginesAtTheWrappedFrame) {
         const char* frame;
         float evaluated;
     } cases[] = {
-        {"walk", "3", 3.0f},     {"1", "3", 3.0f},      {"aim", "7.5", 7.5f},
-        {"scan", "20.25", 20.25f}, {"idle", "48", 0.0f}, {"walk", "100.25", 4.25f},
-        {"wave", "0", 0.0f},
+        {"walk", "3", 3.0f},  {"1", "3", 3.0f},          {"aim", "7.5", 7.5f}, {"scan", "20.25", 20.25f},
+        {"idle", "48", 0.0f}, {"walk", "100.25", 4.25f}, {"wave", "0", 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.sequence) + " at " + c.frame);
@@ -199,84 +205,91 @@ std::vector<Fixture> fixtures() {
     std::vector<Fixture> f;
     f.push_back({"minimal", fixture::minimal_model()});
     f.push_back({"triangle", with(fixture::minimal_model(), [](mdlw::Model& m) {
-        m.body_parts.push_back(fixture::triangle_part());
-        m.textures.push_back(fixture::solid_texture(2, 2));
-    })});
+                     m.body_parts.push_back(fixture::triangle_part());
+                     m.textures.push_back(fixture::solid_texture(2, 2));
+                 })});
     f.push_back({"figure", shellfix::figure_model()});
-    f.push_back({"chrome_in_main", with(renderfix::one_bone_model({1, 2, 3}), [](mdlw::Model& m) {
-        m.textures.push_back(renderfix::solid_texture(300, 5, {200, 200, 220}, mdl::TEX_CHROME | mdl::TEX_FLAT));
-        mdlw::BodyPart part;
-        part.name = "body";
-        part.submodels.push_back(renderfix::triangle_submodel(0, 0));
-        m.body_parts.push_back(part);
-    })});
+    f.push_back(
+        {"chrome_in_main", with(renderfix::one_bone_model({1, 2, 3}), [](mdlw::Model& m) {
+             m.textures.push_back(renderfix::solid_texture(300, 5, {200, 200, 220}, mdl::TEX_CHROME | mdl::TEX_FLAT));
+             mdlw::BodyPart part;
+             part.name = "body";
+             part.submodels.push_back(renderfix::triangle_submodel(0, 0));
+             m.body_parts.push_back(part);
+         })});
     // A main file without textures takes them from its "T.mdl" companion,
     // which must then exist, even when it holds none.
     for (Fixture& fx : f) fx.model.separate_textures = fx.model.textures.empty();
     f.push_back({"three_groups", with(fixture::minimal_model(), [](mdlw::Model& m) {
-        for (int g = 1; g <= 2; ++g) {
-            mdlw::Sequence s = m.sequences[0];
-            s.name = "group" + std::to_string(g);
-            s.group = g;
-            s.frame_count = 3;
-            s.anims[0].bones[0][5] = mdlw::compress({0, 100, 200});
-            m.sequences.push_back(s);
-        }
-        m.textures.push_back(fixture::solid_texture(4, 4));
-        m.textures.push_back(fixture::solid_texture(8, 2));
-        m.skins = {{0}, {1}};
-        m.separate_textures = true;
-    })});
+                     for (int g = 1; g <= 2; ++g) {
+                         mdlw::Sequence s = m.sequences[0];
+                         s.name = "group" + std::to_string(g);
+                         s.group = g;
+                         s.frame_count = 3;
+                         s.anims[0].bones[0][5] = mdlw::compress({0, 100, 200});
+                         m.sequences.push_back(s);
+                     }
+                     m.textures.push_back(fixture::solid_texture(4, 4));
+                     m.textures.push_back(fixture::solid_texture(8, 2));
+                     m.skins = {{0}, {1}};
+                     m.separate_textures = true;
+                 })});
     f.push_back({"blends_and_controllers", with(fixture::minimal_model(), [](mdlw::Model& m) {
-        m.controllers = {{mdl::CTL_TURN_Z | mdl::CTL_WRAP, 0, 360, 0}, {mdl::CTL_MOVE_X, -5, 5, 1},
-                         {mdl::CTL_TURN_X | mdl::CTL_TURN_Y, 0, 90, 2}, {mdl::CTL_MOVE_Y, 0, 1, 4}};
-        m.bones[0].controller_slot = {1, 3, -1, 2, -1, 0};
-        mdlw::Sequence s = m.sequences[0];
-        s.name = std::string(32, 'n');  // fills its field: no terminator
-        s.blend_count = 2;
-        s.blend_type = {mdl::CTL_TURN_Y, 0};
-        s.blend_start = {-30, 0};
-        s.blend_end = {30, 0};
-        s.frame_count = 5;
-        s.anims.assign(2, s.anims[0]);
-        s.anims[1].bones[0][4] = mdlw::runs({{2, 5, {10, 20}}});
-        m.sequences.push_back(s);
-        m.separate_textures = true;
-    })});
+                     m.controllers = {{mdl::CTL_TURN_Z | mdl::CTL_WRAP, 0, 360, 0},
+                                      {mdl::CTL_MOVE_X, -5, 5, 1},
+                                      {mdl::CTL_TURN_X | mdl::CTL_TURN_Y, 0, 90, 2},
+                                      {mdl::CTL_MOVE_Y, 0, 1, 4}};
+                     m.bones[0].controller_slot = {1, 3, -1, 2, -1, 0};
+                     mdlw::Sequence s = m.sequences[0];
+                     s.name = std::string(32, 'n');  // fills its field: no terminator
+                     s.blend_count = 2;
+                     s.blend_type = {mdl::CTL_TURN_Y, 0};
+                     s.blend_start = {-30, 0};
+                     s.blend_end = {30, 0};
+                     s.frame_count = 5;
+                     s.anims.assign(2, s.anims[0]);
+                     s.anims[1].bones[0][4] = mdlw::runs({{2, 5, {10, 20}}});
+                     m.sequences.push_back(s);
+                     m.separate_textures = true;
+                 })});
     // At the capacities: 128 bones, 4 controllers, a 4-way blend animating
     // every channel, a submodel of 2048 vertices and normals.
     f.push_back({"capacity", with(fixture::minimal_model(), [](mdlw::Model& m) {
-        m.bones.clear();
-        for (int i = 0; i < mdl::kMaxBones; ++i) {
-            mdlw::Bone b;
-            b.name = "b" + std::to_string(i);
-            b.parent = i == 0 ? -1 : (i - 1) / 2;
-            b.base = {1, 0, 0.5f, 0, 0, 0};
-            b.scale = {0.01f, 0.01f, 0.01f, 0.001f, 0.001f, 0.001f};
-            b.controller_slot = {i % 4, -1, -1, -1, -1, (i + 1) % 4};
-            m.bones.push_back(b);
-        }
-        m.controllers = {{mdl::CTL_MOVE_X, 0, 1, 0}, {mdl::CTL_TURN_Y, -45, 45, 1}, {mdl::CTL_TURN_Z | mdl::CTL_WRAP, 0, 360, 2},
-                         {mdl::CTL_MOVE_Z, 0, 2, 4}};
-        mdlw::Sequence s;
-        s.name = "everything";
-        s.frame_count = 8;
-        s.blend_count = 4;
-        s.blend_type = {mdl::CTL_TURN_X, mdl::CTL_MOVE_Y};
-        s.blend_start = {-10, 0};
-        s.blend_end = {10, 1};
-        for (int a = 0; a < 4; ++a) {
-            mdlw::Animation anim;
-            anim.bones.resize(mdl::kMaxBones);
-            for (auto& channels : anim.bones) {
-                for (auto& st : channels) st = mdlw::compress({0, std::int16_t(100 * (a + 1)), 50, 50, 50, -20, 0, 0});
-            }
-            s.anims.push_back(anim);
-        }
-        m.sequences = {s};
-        m.body_parts.push_back(fixture::triangle_part(mdl::kMaxSubmodelVertices, mdl::kMaxSubmodelNormals));
-        m.textures.push_back(fixture::solid_texture(256, 256, 7));
-    })});
+                     m.bones.clear();
+                     for (int i = 0; i < mdl::kMaxBones; ++i) {
+                         mdlw::Bone b;
+                         b.name = "b" + std::to_string(i);
+                         b.parent = i == 0 ? -1 : (i - 1) / 2;
+                         b.base = {1, 0, 0.5f, 0, 0, 0};
+                         b.scale = {0.01f, 0.01f, 0.01f, 0.001f, 0.001f, 0.001f};
+                         b.controller_slot = {i % 4, -1, -1, -1, -1, (i + 1) % 4};
+                         m.bones.push_back(b);
+                     }
+                     m.controllers = {{mdl::CTL_MOVE_X, 0, 1, 0},
+                                      {mdl::CTL_TURN_Y, -45, 45, 1},
+                                      {mdl::CTL_TURN_Z | mdl::CTL_WRAP, 0, 360, 2},
+                                      {mdl::CTL_MOVE_Z, 0, 2, 4}};
+                     mdlw::Sequence s;
+                     s.name = "everything";
+                     s.frame_count = 8;
+                     s.blend_count = 4;
+                     s.blend_type = {mdl::CTL_TURN_X, mdl::CTL_MOVE_Y};
+                     s.blend_start = {-10, 0};
+                     s.blend_end = {10, 1};
+                     for (int a = 0; a < 4; ++a) {
+                         mdlw::Animation anim;
+                         anim.bones.resize(mdl::kMaxBones);
+                         for (auto& channels : anim.bones) {
+                             for (auto& st : channels)
+                                 st = mdlw::compress({0, std::int16_t(100 * (a + 1)), 50, 50, 50, -20, 0, 0});
+                         }
+                         s.anims.push_back(anim);
+                     }
+                     m.sequences = {s};
+                     m.body_parts.push_back(
+                         fixture::triangle_part(mdl::kMaxSubmodelVertices, mdl::kMaxSubmodelNormals));
+                     m.textures.push_back(fixture::solid_texture(256, 256, 7));
+                 })});
     return f;
 }
 
@@ -313,7 +326,8 @@ TEST(Info, ReportsUploadSizesFlagsAndUnterminatedNames) {
     EXPECT_NE(r.out.find("0 300x5  uploaded 256x8  flags flat|chrome"), std::string::npos) << r.out;
     r = run({toolrun::kInfo, blends});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"" + std::string(32, 'n') + "\"  fps 10  frames 5  length 400 ms  blends 2"), std::string::npos)
+    EXPECT_NE(r.out.find("\"" + std::string(32, 'n') + "\"  fps 10  frames 5  length 400 ms  blends 2"),
+              std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("axis 0 turn_y -30 .. 30"), std::string::npos);
     EXPECT_NE(r.out.find("0 channel 0  turn_z|wrap  0 .. 360"), std::string::npos);

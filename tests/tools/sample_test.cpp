@@ -88,8 +88,11 @@ TEST(SampleGenerator, AnswersHelpAndRefusesBadArguments) {
     toolrun::Result help = run({toolrun::kSample, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: penwick-sample", 0), 0u) << help.out;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {toolrun::kSample}, {toolrun::kSample, "-x"}, {toolrun::kSample, "a.mdl", "b.mdl"}, {toolrun::kSample, "x"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{toolrun::kSample},
+                                               {toolrun::kSample, "-x"},
+                                               {toolrun::kSample, "a.mdl", "b.mdl"},
+                                               {toolrun::kSample, "x"}}) {
         toolrun::Result r = run(args);
         EXPECT_EQ(r.status, 2) << args.size() << " arguments";
         EXPECT_FALSE(r.err.empty());
@@ -145,7 +148,8 @@ TEST(SampleModel, HasAHierarchyOfAtLeastTwelveBonesAndTheFourKindsOfSequence) {
         for (int b = a + 1; b < 4; ++b) {
             float most = 0;
             for (std::size_t v = 0; v < corners[a].size(); ++v) {
-                for (int k = 0; k < 3; ++k) most = std::max(most, std::fabs(corners[a][v].second[k] - corners[b][v].second[k]));
+                for (int k = 0; k < 3; ++k)
+                    most = std::max(most, std::fabs(corners[a][v].second[k] - corners[b][v].second[k]));
             }
             EXPECT_GT(most, 3.0f) << "blend corners " << a << " and " << b << " look alike";
         }
@@ -163,9 +167,11 @@ TEST(SampleModel, ASequenceAnimatesAChannelThatAControllerAlsoMoves) {
             ASSERT_LT(slot, h.controller_count());
             for (int s = 0; s < h.sequence_count() && !found; ++s) {
                 mdl::SequenceRecord seq = m->sequence_record(s);
-                const std::uint8_t* base = seq.group() == 0
-                                               ? m->header.data() + mdl::GroupRecord{m->header.data() + h.group_offset()}.data_offset() + seq.anim_offset()
-                                               : m->group_data[seq.group()].data() + seq.anim_offset();
+                const std::uint8_t* base =
+                    seq.group() == 0
+                        ? m->header.data() + mdl::GroupRecord{m->header.data() + h.group_offset()}.data_offset() +
+                              seq.anim_offset()
+                        : m->group_data[seq.group()].data() + seq.anim_offset();
                 if (mdl::AnimChannels{base + b * 12}.channel_offset(c) == 0) continue;
                 found = true;
                 // Turning the controller moves the bone in that sequence.
@@ -182,7 +188,8 @@ TEST(SampleModel, ASequenceAnimatesAChannelThatAControllerAlsoMoves) {
                 m->compute_pose();
                 float most = 0;
                 for (int r = 0; r < 3; ++r) {
-                    for (int k = 0; k < 4; ++k) most = std::max(most, std::fabs(bone_transform[b][r][k] - before[r][k]));
+                    for (int k = 0; k < 4; ++k)
+                        most = std::max(most, std::fabs(bone_transform[b][r][k] - before[r][k]));
                 }
                 EXPECT_GT(most, 0.05f) << "controller " << slot << " does not move bone " << b;
             }
@@ -253,7 +260,8 @@ TEST(SampleModel, TwoBodyPartsHaveAlternativesAndChromeAndFlatTexturesAreDrawn) 
     EXPECT_TRUE(flags_seen & mdl::TEX_FLAT);
 
     // Every body shows something the previous one did not.
-    mdl::BodyPartRecord last{m->header.data() + h.body_part_offset() + (h.body_part_count() - 1) * mdl::BodyPartRecord::kSize};
+    mdl::BodyPartRecord last{m->header.data() + h.body_part_offset() +
+                             (h.body_part_count() - 1) * mdl::BodyPartRecord::kSize};
     const int bodies = last.submodel_count() * last.body_divisor();
     EXPECT_GE(bodies, 4);
     for (int b = 1; b < bodies; ++b) EXPECT_NE(posed_vertices(*m, b).size(), posed_vertices(*m, b - 1).size()) << b;
@@ -280,7 +288,8 @@ TEST(SampleModel, StandsUprightInsideTheStartViewInEverySequence) {
                     if (bone == sample::BONE_HEAD) head_z += p[2], ++heads;
                     if (bone == sample::BONE_FOOT_L || bone == sample::BONE_FOOT_R) foot_z += p[2], ++feet;
                 }
-                SCOPED_TRACE("sequence " + std::to_string(s) + " frame " + std::to_string(f) + " body " + std::to_string(body));
+                SCOPED_TRACE("sequence " + std::to_string(s) + " frame " + std::to_string(f) + " body " +
+                             std::to_string(body));
                 EXPECT_GE(lo, -20.0f);
                 EXPECT_LE(hi, 125.0f);
                 EXPECT_GE(hi - lo, 95.0f);
@@ -307,7 +316,8 @@ TEST(SampleModel, EverySequenceMovesSmoothlyAndLoopsWithoutAJump) {
         auto distance = [](const auto& a, const auto& b) {
             float most = 0;
             for (std::size_t v = 0; v < a.size(); ++v) {
-                Vec3 d{{a[v].second[0] - b[v].second[0], a[v].second[1] - b[v].second[1], a[v].second[2] - b[v].second[2]}};
+                Vec3 d{{a[v].second[0] - b[v].second[0], a[v].second[1] - b[v].second[1],
+                        a[v].second[2] - b[v].second[2]}};
                 most = std::max(most, float(std::sqrt(vec_dot(d, d))));
             }
             return most;

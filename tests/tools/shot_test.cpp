@@ -29,12 +29,11 @@ pngread::Image shoot(const std::string& name, std::vector<std::string> options,
 bool is_background(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && (p[2] == 127 || p[2] == 128); }
 
 TEST(Shot, WritesAPictureOfTheAskedSizeShowingTheModel) {
-    const struct {
-        int width, height;
-    } sizes[] = {{512, 512}, {200, 150}, {64, 256}};
+    const struct { int width, height; } sizes[] = {{512, 512}, {200, 150}, {64, 256}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-        pngread::Image img = shoot("size" + std::to_string(s.width), {"--size", std::to_string(s.width), std::to_string(s.height)});
+        pngread::Image img =
+            shoot("size" + std::to_string(s.width), {"--size", std::to_string(s.width), std::to_string(s.height)});
         ASSERT_EQ(img.width, s.width);
         ASSERT_EQ(img.height, s.height);
         int model_pixels = 0;
@@ -52,8 +51,8 @@ TEST(Shot, WritesAPictureOfTheAskedSizeShowingTheModel) {
 
 TEST(Shot, DefaultsAreTheViewersStartView) {
     pngread::Image plain = shoot("defaults", {});
-    pngread::Image spelled = shoot("spelled", {"--sequence", "0", "--frame", "0", "--body", "0", "--size", "512", "512",
-                                               "--turn", "235", "-90"});
+    pngread::Image spelled = shoot(
+        "spelled", {"--sequence", "0", "--frame", "0", "--body", "0", "--size", "512", "512", "--turn", "235", "-90"});
     EXPECT_EQ(plain.rgb, spelled.rgb);
 }
 

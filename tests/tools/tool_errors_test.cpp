@@ -39,24 +39,30 @@ TEST(ToolErrors, BadFilesGetTheViewersMessageAndStatus) {
     } cases[] = {
         {"missing model", testfs::temp_path("no_such_model.mdl")},
         {"missing texture file",
-         spoiled_sample("no_textures.mdl", [](const std::string& p) { std::remove(mdl::texture_file_name(p).c_str()); })},
+         spoiled_sample("no_textures.mdl",
+                        [](const std::string& p) { std::remove(mdl::texture_file_name(p).c_str()); })},
         {"missing group file",
          spoiled_sample("no_group.mdl", [](const std::string& p) { std::remove(mdl::group_file_name(p, 1).c_str()); })},
-        {"truncated header", [] {
+        {"truncated header",
+         [] {
              std::string p = testfs::temp_path("truncated.mdl");
              shellfix::write_truncated_model(p);
              return p;
          }()},
-        {"bone array past the end", spoiled_sample("bones_past_end.mdl", [](const std::string& p) {
-             std::vector<std::uint8_t> bytes = toolrun::read_file(p);
-             mdlw::put_i32(bytes, mdl::ModelHeader::kBoneOffset, static_cast<std::int32_t>(bytes.size()) - 8);
-             write_bytes(p, bytes);
-         })},
-        {"stream past its group file", spoiled_sample("short_group.mdl", [](const std::string& p) {
-             std::vector<std::uint8_t> bytes = toolrun::read_file(mdl::group_file_name(p, 1));
-             bytes.resize(bytes.size() / 2);
-             write_bytes(mdl::group_file_name(p, 1), bytes);
-         })},
+        {"bone array past the end", spoiled_sample("bones_past_end.mdl",
+                                                   [](const std::string& p) {
+                                                       std::vector<std::uint8_t> bytes = toolrun::read_file(p);
+                                                       mdlw::put_i32(bytes, mdl::ModelHeader::kBoneOffset,
+                                                                     static_cast<std::int32_t>(bytes.size()) - 8);
+                                                       write_bytes(p, bytes);
+                                                   })},
+        {"stream past its group file", spoiled_sample("short_group.mdl",
+                                                      [](const std::string& p) {
+                                                          std::vector<std::uint8_t> bytes =
+                                                              toolrun::read_file(mdl::group_file_name(p, 1));
+                                                          bytes.resize(bytes.size() / 2);
+                                                          write_bytes(mdl::group_file_name(p, 1), bytes);
+                                                      })},
     };
     const bool have_display = std::getenv("DISPLAY") != nullptr;
     for (const auto& c : cases) {

@@ -26,8 +26,8 @@ void apply_start_settings(ModelInstance& m) {
 std::string sequence_name_at(const ModelInstance& m, int index) {
     const char* bytes = m.sequence_record(index).name_bytes();
     const void* nul = std::memchr(bytes, 0, mdl::SequenceRecord::kNameSize);
-    std::size_t len = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes)
-                          : mdl::SequenceRecord::kNameSize;
+    std::size_t len =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : mdl::SequenceRecord::kNameSize;
     return std::string(bytes, len);
 }
 

@@ -163,7 +163,8 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
     const int part_count = clamp_count(h.body_part_count());
     if (fits(m.header, h.body_part_offset(), part_count, mdl::BodyPartRecord::kSize)) {
         for (int p = 0; p < part_count; ++p) {
-            mdl::BodyPartRecord bp{m.header.data() + h.body_part_offset() + std::int64_t(p) * mdl::BodyPartRecord::kSize};
+            mdl::BodyPartRecord bp{m.header.data() + h.body_part_offset() +
+                                   std::int64_t(p) * mdl::BodyPartRecord::kSize};
             BodyPartEntry e;
             e.body_divisor = bp.body_divisor();
             const int subs = clamp_count(bp.submodel_count());

@@ -18,7 +18,7 @@ struct FileEntry {
 
 struct BoneEntry {
     int parent = -1;
-    bool animated[6] = {};       // channel has data in some animation of some sequence
+    bool animated[6] = {};        // channel has data in some animation of some sequence
     int controller_slot[6] = {};  // -1 for none
 };
 

@@ -19,7 +19,8 @@ std::string channel_list(const bool animated[6]) {
 std::string slot_list(const int slot[6]) {
     std::string out;
     for (int c = 0; c < 6; ++c) {
-        if (slot[c] != -1) out += (out.empty() ? "" : " ") + std::string(kChannelNames[c]) + ":" + std::to_string(slot[c]);
+        if (slot[c] != -1)
+            out += (out.empty() ? "" : " ") + std::string(kChannelNames[c]) + ":" + std::to_string(slot[c]);
     }
     return out.empty() ? "-" : out;
 }
@@ -71,7 +72,8 @@ std::string text_string(const std::string& s) {
 
 void print_text(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
     std::fprintf(out, "files: %zu\n", r.files.size());
-    for (const FileEntry& f : r.files) std::fprintf(out, "  %-8s %s (%zu bytes)\n", f.role.c_str(), f.path.c_str(), f.bytes);
+    for (const FileEntry& f : r.files)
+        std::fprintf(out, "  %-8s %s (%zu bytes)\n", f.role.c_str(), f.path.c_str(), f.bytes);
 
     std::fprintf(out, "bones: %zu\n", r.bones.size());
     for (std::size_t i = 0; i < r.bones.size(); ++i) {
@@ -108,8 +110,8 @@ void print_text(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
         std::fprintf(out, "  %zu submodels %zu  divisor %d\n", p, bp.submodels.size(), bp.body_divisor);
         for (std::size_t s = 0; s < bp.submodels.size(); ++s) {
             const SubmodelEntry& sm = bp.submodels[s];
-            std::fprintf(out, "    %zu vertices %d  normals %d  meshes %d  triangles %d\n", s, sm.vertices,
-                         sm.normals, sm.meshes, sm.triangles);
+            std::fprintf(out, "    %zu vertices %d  normals %d  meshes %d  triangles %d\n", s, sm.vertices, sm.normals,
+                         sm.meshes, sm.triangles);
         }
     }
 
@@ -145,8 +147,8 @@ void print_json(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
     std::string j = "{\n  \"files\": [";
     for (std::size_t i = 0; i < r.files.size(); ++i) {
         const FileEntry& f = r.files[i];
-        j += std::string(i ? "," : "") + "\n    {\"role\": " + json_string(f.role) + ", \"path\": " + json_string(f.path) +
-             ", \"bytes\": " + std::to_string(f.bytes) + "}";
+        j += std::string(i ? "," : "") + "\n    {\"role\": " + json_string(f.role) +
+             ", \"path\": " + json_string(f.path) + ", \"bytes\": " + std::to_string(f.bytes) + "}";
     }
     j += "\n  ],\n  \"bones\": [";
     for (std::size_t i = 0; i < r.bones.size(); ++i) {
@@ -179,8 +181,8 @@ void print_json(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
             j += std::string(a ? ", " : "") + "{\"type\": " + std::to_string(s.blend_type[a]) +
                  ", \"start\": " + json_real(s.blend_start[a]) + ", \"end\": " + json_real(s.blend_end[a]) + "}";
         }
-        j += "], \"motion_flags\": " + std::to_string(s.motion_flags) + ", \"motion_bone\": " +
-             std::to_string(s.motion_bone) + ", \"group\": " + std::to_string(s.group) + "}";
+        j += "], \"motion_flags\": " + std::to_string(s.motion_flags) +
+             ", \"motion_bone\": " + std::to_string(s.motion_bone) + ", \"group\": " + std::to_string(s.group) + "}";
     }
     j += "\n  ],\n  \"bodies\": " + std::to_string(r.bodies) + ",\n  \"body_parts\": [";
     for (std::size_t p = 0; p < r.body_parts.size(); ++p) {
@@ -208,14 +210,15 @@ void print_json(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
          ", \"slots\": " + std::to_string(r.skin_slots) + ", \"table\": [";
     for (std::size_t f = 0; f < r.skins.size(); ++f) {
         j += std::string(f ? ", " : "") + "[";
-        for (std::size_t s = 0; s < r.skins[f].size(); ++s) j += std::string(s ? ", " : "") + std::to_string(r.skins[f][s]);
+        for (std::size_t s = 0; s < r.skins[f].size(); ++s)
+            j += std::string(s ? ", " : "") + std::to_string(r.skins[f][s]);
         j += "]";
     }
     j += "]}";
     if (pose) {
-        j += ",\n  \"pose\": {\"sequence\": " + std::to_string(pose->sequence) + ", \"name\": " + json_string(pose->name) +
-             ", \"requested_frame\": " + json_real(pose->requested_frame) + ", \"frame\": " + json_real(pose->frame) +
-             ", \"transforms\": [";
+        j += ",\n  \"pose\": {\"sequence\": " + std::to_string(pose->sequence) +
+             ", \"name\": " + json_string(pose->name) + ", \"requested_frame\": " + json_real(pose->requested_frame) +
+             ", \"frame\": " + json_real(pose->frame) + ", \"transforms\": [";
         for (std::size_t i = 0; i < pose->transforms.size(); ++i) {
             j += std::string(i ? "," : "") + "\n    [";
             for (int row = 0; row < 3; ++row) {

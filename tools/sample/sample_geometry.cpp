@@ -14,9 +14,7 @@ constexpr double kPi = 3.14159265358979323846;
 V3 add(const V3& a, const V3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 V3 sub(const V3& a, const V3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 mul(const V3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-V3 cross(const V3& a, const V3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+V3 cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 V3 unit(const V3& a) {
     double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
     return l > 0 ? mul(a, 1 / l) : a;

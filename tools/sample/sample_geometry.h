@@ -33,11 +33,11 @@ struct ProfilePoint {
 using Profile = std::vector<std::vector<ProfilePoint>>;
 
 struct Lathe {
-    V3 centre;                  // model-space point at h = 0 on the axis
-    V3 axis{0, 0, 1};           // unit, direction of growing h
-    V3 across{1, 0, 0};         // unit, perpendicular to axis: angle 0
-    double scale_a = 1;         // ellipse factor along `across`
-    double scale_b = 1;         // ellipse factor along axis x across
+    V3 centre;           // model-space point at h = 0 on the axis
+    V3 axis{0, 0, 1};    // unit, direction of growing h
+    V3 across{1, 0, 0};  // unit, perpendicular to axis: angle 0
+    double scale_a = 1;  // ellipse factor along `across`
+    double scale_b = 1;  // ellipse factor along axis x across
     int segments = 12;
     double angle0 = 0, angle1 = 360;  // degrees; less than a full turn leaves it open
     Profile profile;

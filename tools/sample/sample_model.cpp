@@ -233,10 +233,8 @@ mdlw::Model sample_model() {
     m.skins = {{SKIN_PAINT, SKIN_RUBBER, SKIN_CHROME, SKIN_GLOW}};
     m.separate_textures = true;
     m.body_parts = {
-        {"stand", 1, {stand_submodel()}},
-        {"legs", 1, {legs_submodel()}},
-        {"torso", 1, {torso_submodel()}},
-        {"head", 1, {dome_head(), lantern_head()}},
+        {"stand", 1, {stand_submodel()}},   {"legs", 1, {legs_submodel()}},
+        {"torso", 1, {torso_submodel()}},   {"head", 1, {dome_head(), lantern_head()}},
         {"gear", 2, {backpack(), radar()}},
     };
     return m;

@@ -279,8 +279,12 @@ std::vector<mdlw::Bone> sample_bones() {
         mdlw::Bone b;
         b.name = def.name;
         b.parent = def.parent;
-        b.base = {float(def.offset.x * kFigureScale), float(def.offset.y * kFigureScale),
-                  float(def.offset.z * kFigureScale), 0, 0, 0};
+        b.base = {float(def.offset.x * kFigureScale),
+                  float(def.offset.y * kFigureScale),
+                  float(def.offset.z * kFigureScale),
+                  0,
+                  0,
+                  0};
         for (int c = 0; c < 6; ++c) b.scale[static_cast<std::size_t>(c)] = float(c < 3 ? kPositionStep : kRotationStep);
         bones.push_back(b);
     }

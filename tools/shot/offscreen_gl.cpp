@@ -10,15 +10,22 @@ bool make_offscreen_context(int width, int height, std::string& error) {
         error = "cannot open the X display (is DISPLAY set? Xvfb serves as well)";
         return false;
     }
-    // The viewer asks GLUT for RGBA with alpha and depth; ask for the same,
-    // preferring a 24-bit depth buffer.
+    // RGB with a depth buffer, 24 bits preferred. No alpha channel: the
+    // picture does not need one, and Mesa's software path cannot put a
+    // 32-bit pbuffer image on a 24-bit server such as Xvfb's default.
     GLXFBConfig* configs = nullptr;
     int count = 0;
     for (int depth : {24, 16}) {
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                  GLX_RED_SIZE,      8,               GLX_GREEN_SIZE,  8,
-                                  GLX_BLUE_SIZE,     8,
-                                  GLX_DEPTH_SIZE,    depth,           None};
+        // clang-format off
+        const int attributes[] = {
+            GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT,
+            GLX_RENDER_TYPE, GLX_RGBA_BIT,
+            GLX_RED_SIZE, 8,
+            GLX_GREEN_SIZE, 8,
+            GLX_BLUE_SIZE, 8,
+            GLX_DEPTH_SIZE, depth,
+            None};
+        // clang-format on
         configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
         if (configs && count > 0) break;
         if (configs) XFree(configs);
