@@ -57,6 +57,14 @@ void ModelInstance::select_sequence(std::int32_t index) {
 
 namespace {
 
+// The record of the current sequence. `sequence` is kept in range by
+// select_sequence; one set from outside is read as sequence 0, as pose
+// evaluation does, rather than past the sequence array.
+mdl::SequenceRecord current_record(const ModelInstance& m) {
+    const std::int32_t n = m.sequence_total();
+    return m.sequence_record(m.sequence >= 0 && m.sequence < n ? m.sequence : 0);
+}
+
 bool is_rotational(std::int32_t type) { return (type & mdl::CTL_ROTATION_MASK) != 0; }
 
 // Brings a rotational value near its range: a range wider than 359 degrees
@@ -126,7 +134,7 @@ double ModelInstance::set_aux_channel(double value) {
 
 double ModelInstance::set_blend(int axis, double value) {
     if (axis < 0 || axis > 1) return value;
-    mdl::SequenceRecord s = sequence_record(sequence);
+    mdl::SequenceRecord s = current_record(*this);
     const std::int32_t type = s.blend_type(axis);
     if (type == 0) return value;
     const double start = s.blend_start(axis), end = s.blend_end(axis);
@@ -139,7 +147,7 @@ double ModelInstance::set_blend(int axis, double value) {
 
 void ModelInstance::advance(double dt) {
     if (dt > 0.1) dt = 0.1;
-    mdl::SequenceRecord s = sequence_record(sequence);
+    mdl::SequenceRecord s = current_record(*this);
     double f = frame + s.fps() * dt;
     // The sum is stored as float before wrapping; a sum beyond float range
     // (or NaN from a NaN dt) would be undefined to store, and restarts at 0.
@@ -160,7 +168,7 @@ void ModelInstance::advance(double dt) {
 
 std::string ModelInstance::sequence_name() const {
     // A name may fill its 32 bytes without a terminator; it ends there.
-    const char* bytes = sequence_record(sequence).name_bytes();
+    const char* bytes = current_record(*this).name_bytes();
     const void* nul = std::memchr(bytes, 0, mdl::SequenceRecord::kNameSize);
     std::size_t len =
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : mdl::SequenceRecord::kNameSize;
@@ -168,7 +176,7 @@ std::string ModelInstance::sequence_name() const {
 }
 
 std::int32_t ModelInstance::sequence_length_ms() const {
-    mdl::SequenceRecord s = sequence_record(sequence);
+    mdl::SequenceRecord s = current_record(*this);
     const std::int32_t n = s.frame_count();
     if (n < 2) return 0;
     const double ms = (n - 1.0) / s.fps() * 1000;

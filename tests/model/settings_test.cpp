@@ -256,6 +256,12 @@ TEST(Settings, SequenceNameStopsAtItsField) {
     EXPECT_EQ(mi.sequence_name(), "abcdefghijklmnopqrstuvwxyz012345");
     mi.select_sequence(1);
     EXPECT_EQ(mi.sequence_name(), "run");
+    // A sequence index set from outside the range reads sequence 0, as pose
+    // evaluation does, not past the array.
+    mi.sequence = 2;
+    EXPECT_EQ(mi.sequence_name(), "abcdefghijklmnopqrstuvwxyz012345");
+    mi.sequence = -1;
+    EXPECT_EQ(mi.sequence_name(), "abcdefghijklmnopqrstuvwxyz012345");
 }
 
 }  // namespace
