@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
     if (cmd == "grab" && argc == 8) return grab(argv);
     if (cmd == "compare" && argc >= 6) return compare(argc, argv, true);
     if (cmd == "differs" && (argc == 4 || argc == 5)) return compare(argc, argv, false);
-    std::fprintf(stderr,
-                 "usage: xshot grab WINDOW X Y W H OUT.png | compare A B MEAN FRACTION [DIFF] | differs A B [PIXELS]\n");
+    std::fprintf(stderr, "usage: xshot grab WINDOW X Y W H OUT.png\n"
+                         "       xshot compare A.png B.png MEAN FRACTION [DIFF.png]\n"
+                         "       xshot differs A.png B.png [PIXELS]\n");
     return 2;
 }
