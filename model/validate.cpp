@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/model_format.h"
 #include "model/stream_walk.h"
@@ -237,6 +240,10 @@ std::string check_body_parts(const FileBuffer& f, const ModelHeader& h) {
         return past_end("the body part array", h.body_part_offset(), count, BodyPartRecord::kSize, f);
     }
     CommandWalker commands(f);
+    // Parts may share submodel arrays and submodels may be copies of each
+    // other; each is checked once, so sharing does not multiply the work.
+    std::set<std::pair<int64_t, int64_t>> arrays_seen;
+    std::set<std::vector<std::int32_t>> submodels_seen;
     for (int64_t p = 0; p < count; ++p) {
         BodyPartRecord part{f.data() + h.body_part_offset() + p * BodyPartRecord::kSize};
         const std::string name = "body part " + to_string(p);
@@ -251,8 +258,14 @@ std::string check_body_parts(const FileBuffer& f, const ModelHeader& h) {
                    past_end("the submodel array", part.submodel_offset(), part.submodel_count(), SubmodelRecord::kSize,
                             f);
         }
+        if (!arrays_seen.emplace(part.submodel_offset(), part.submodel_count()).second) continue;
         for (int64_t s = 0; s < part.submodel_count(); ++s) {
             SubmodelRecord sm{f.data() + part.submodel_offset() + s * SubmodelRecord::kSize};
+            const std::vector<std::int32_t> fields = {sm.mesh_count(),         sm.mesh_offset(),
+                                                      sm.vertex_count(),       sm.vertex_bone_offset(),
+                                                      sm.vertex_offset(),      sm.normal_bone_offset(),
+                                                      sm.normal_offset()};
+            if (!submodels_seen.insert(fields).second) continue;
             std::string r = check_submodel(f, h, sm, name + ", submodel " + to_string(s), commands);
             if (!r.empty()) return r;
         }
@@ -260,24 +273,30 @@ std::string check_body_parts(const FileBuffer& f, const ModelHeader& h) {
     return {};
 }
 
-// Calls `fn(mesh)` for every mesh of a main file whose structure was checked.
-template <class Fn>
-std::string for_each_mesh(const FileBuffer& f, Fn fn) {
+// A mesh array of a checked main file, with the first submodel that names it.
+struct MeshArray {
+    int64_t offset, count;
+    int64_t part, submodel;
+};
+
+// Each distinct mesh array once: what is checked per mesh does not depend on
+// the submodel, so shared arrays are looked at once.
+std::vector<MeshArray> mesh_arrays(const FileBuffer& f) {
     ModelHeader h{f.data()};
+    std::vector<MeshArray> out;
+    std::set<std::pair<int64_t, int64_t>> seen;
+    std::set<std::pair<int64_t, int64_t>> submodel_arrays;
     for (int64_t p = 0; p < h.body_part_count(); ++p) {
         BodyPartRecord part{f.data() + h.body_part_offset() + p * BodyPartRecord::kSize};
+        if (!submodel_arrays.emplace(part.submodel_offset(), part.submodel_count()).second) continue;
         for (int64_t s = 0; s < part.submodel_count(); ++s) {
             SubmodelRecord sm{f.data() + part.submodel_offset() + s * SubmodelRecord::kSize};
-            for (int64_t m = 0; m < sm.mesh_count(); ++m) {
-                MeshRecord mesh{f.data() + sm.mesh_offset() + m * MeshRecord::kSize};
-                std::string where =
-                    "body part " + to_string(p) + ", submodel " + to_string(s) + ", mesh " + to_string(m);
-                std::string r = fn(mesh, where);
-                if (!r.empty()) return r;
+            if (sm.mesh_count() > 0 && seen.emplace(sm.mesh_offset(), sm.mesh_count()).second) {
+                out.push_back({sm.mesh_offset(), sm.mesh_count(), p, s});
             }
         }
     }
-    return {};
+    return out;
 }
 
 }  // namespace
@@ -301,12 +320,7 @@ std::string check_texture_source(const FileBuffer& t, const FileBuffer& main) {
     if (slots < 0) return "skin_slot_count " + to_string(slots) + " is negative";
     // Drawing reaches textures only through the skin table, for a mesh; a
     // model without meshes reads neither.
-    int64_t meshes = 0;
-    for_each_mesh(main, [&](const MeshRecord&, const std::string&) {
-        ++meshes;
-        return std::string();
-    });
-    if (meshes == 0) return {};
+    if (mesh_arrays(main).empty()) return {};
     if (families < 1) return "skin_family_count is 0, but the model has meshes to skin";
     if (slots < 1) return "skin_slot_count is 0, but the model has meshes to skin";
     if (!inside(t, h.texture_offset(), count, TextureRecord::kSize)) {
@@ -334,10 +348,15 @@ std::string check_texture_source(const FileBuffer& t, const FileBuffer& main) {
 
 std::string check_skin_refs(const FileBuffer& main, const FileBuffer& t) {
     const std::int32_t slots = ModelHeader{t.data()}.skin_slot_count();
-    return for_each_mesh(main, [&](const MeshRecord& mesh, const std::string& where) {
-        if (mesh.skin_ref() >= 0 && mesh.skin_ref() < slots) return std::string();
-        return where + ": skin_ref " + not_an_index(mesh.skin_ref(), "skin_slot_count", slots);
-    });
+    for (const MeshArray& a : mesh_arrays(main)) {
+        for (int64_t m = 0; m < a.count; ++m) {
+            MeshRecord mesh{main.data() + a.offset + m * MeshRecord::kSize};
+            if (mesh.skin_ref() >= 0 && mesh.skin_ref() < slots) continue;
+            return "body part " + to_string(a.part) + ", submodel " + to_string(a.submodel) + ", mesh " +
+                   to_string(m) + ": skin_ref " + not_an_index(mesh.skin_ref(), "skin_slot_count", slots);
+        }
+    }
+    return {};
 }
 
 AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {

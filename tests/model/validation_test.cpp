@@ -394,6 +394,23 @@ TEST(Validation, WorkFollowsFileSizeNotFrameCount) {
     EXPECT_LT(seconds, 2.0);
 }
 
+// Body parts that share one submodel array, whose submodel has a long mesh
+// array: the shared records are checked once, not once per part.
+TEST(Validation, SharedArraysAreCheckedOnce) {
+    mdlw::Model m = base_model();
+    m.body_parts.resize(20000, m.body_parts[0]);
+    sub(m).meshes.resize(5000, mdlw::Mesh{1, 0, {0}});
+    mdlw::Files built = mdlw::build(m);
+    const std::size_t parts = std::size_t(get_i32(built.main, 208));
+    const std::int32_t shared = get_i32(built.main, parts + 72);
+    for (std::size_t p = 1; p < 20000; ++p) put_i32(built.main, parts + 76 * p + 72, shared);
+    const auto start = std::chrono::steady_clock::now();
+    mdl::LoadError err = load_files(built);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(err) << err.message();
+    EXPECT_LT(seconds, 2.0);
+}
+
 // A model at every capacity, with the reads that land exactly at a file's
 // end, is accepted.
 TEST(Validation, ModelAtTheLimitsIsAccepted) {
