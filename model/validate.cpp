@@ -74,10 +74,12 @@ std::string check_uploaded_textures(const FileBuffer& f) {
 }
 
 namespace {
+
 std::string check_bones(const FileBuffer& f, const ModelHeader& h) {
     const int64_t count = h.bone_count();
-    if (count < 0 || count > kMaxBones)
+    if (count < 0 || count > kMaxBones) {
         return "bone_count " + to_string(count) + " is not 0 to " + to_string(kMaxBones);
+    }
     if (!inside(f, h.bone_offset(), count, BoneRecord::kSize)) {
         return past_end("the bone array", h.bone_offset(), count, BoneRecord::kSize, f);
     }
@@ -131,8 +133,9 @@ std::string check_sequences(const FileBuffer& f, const ModelHeader& h) {
         return past_end("the sequence array", h.sequence_offset(), count, SequenceRecord::kSize, f);
     }
     const int64_t groups = h.group_count();
-    if (groups < 0 || groups > kMaxGroups)
+    if (groups < 0 || groups > kMaxGroups) {
         return "group_count " + to_string(groups) + " is not 0 to " + to_string(kMaxGroups);
+    }
     if (!inside(f, h.group_offset(), groups, GroupRecord::kSize)) {
         return past_end("the group array", h.group_offset(), groups, GroupRecord::kSize, f);
     }
