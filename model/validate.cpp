@@ -136,8 +136,12 @@ std::string check_sequences(const FileBuffer& f, const ModelHeader& h) {
     if (groups < 0 || groups > kMaxGroups) {
         return "group_count " + to_string(groups) + " is not 0 to " + to_string(kMaxGroups);
     }
-    if (!inside(f, h.group_offset(), groups, GroupRecord::kSize)) {
-        return past_end("the group array", h.group_offset(), groups, GroupRecord::kSize, f);
+    // Group record 0 is read for every sequence of the main file, also when
+    // group_count is 0 (such a file reads no group file but still finds its
+    // animation data through record 0).
+    const int64_t group_records = groups > 0 ? groups : 1;
+    if (!inside(f, h.group_offset(), group_records, GroupRecord::kSize)) {
+        return past_end("the group array", h.group_offset(), group_records, GroupRecord::kSize, f);
     }
     for (int64_t i = 0; i < count; ++i) {
         SequenceRecord s{f.data() + h.sequence_offset() + i * SequenceRecord::kSize};
@@ -147,7 +151,7 @@ std::string check_sequences(const FileBuffer& f, const ModelHeader& h) {
             return sequence_label(i, s) + ": motion_bone " +
                    not_an_index(s.motion_bone(), "bone_count", h.bone_count());
         }
-        if (s.group() < 0 || s.group() >= groups) {
+        if (s.group() != 0 && (s.group() < 0 || s.group() >= groups)) {
             return sequence_label(i, s) + ": group " + not_an_index(s.group(), "group_count", groups);
         }
     }

@@ -94,6 +94,21 @@ TEST(Validation, BaseModelIsAccepted) {
     EXPECT_FALSE(err) << err.message();
 }
 
+// group_count 0 reads no group file, yet sequences of the main file still
+// find their data through group record 0, which such a file may well hold.
+TEST(Validation, GroupCountZeroLoadsThroughGroupRecordZero) {
+    mdlw::Model m = base_model();
+    m.sequences.pop_back();
+    mdlw::Files built = mdlw::build(m);
+    put_i32(built.main, 172, 0);
+    fixture::serve(built, "w.mdl");
+    ModelInstance mi;
+    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, nullptr);
+    EXPECT_FALSE(err) << err.message();
+    EXPECT_EQ(mi.main_header().group_count(), 0);
+    EXPECT_TRUE(mi.group_data[1].empty());
+}
+
 TEST(Validation, HeaderBonesControllersAndSequences) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     check_faults({
@@ -149,8 +164,14 @@ TEST(Validation, HeaderBonesControllersAndSequences) {
          nullptr, "w.mdl", "motion_bone -1 is negative"},
         {"sequence group past group_count", [](mdlw::Model& m) { m.group_count = 1; }, nullptr, "w.mdl",
          "sequence 1 'walk': group 1 is not below group_count 1"},
-        {"group_count 0", [](mdlw::Model& m) { m.group_count = 0; }, nullptr, "w.mdl",
-         "sequence 0 'idle': group 0 is not below group_count 0"},
+        {"group_count 0 with a grouped sequence", [](mdlw::Model& m) { m.group_count = 0; }, nullptr, "w.mdl",
+         "sequence 1 'walk': group 1 is not below group_count 0"},
+        {"group_count 0 with no group record in the file", nullptr,
+         [](mdlw::Files& b) {
+             put_i32(b.main, 172, 0);
+             put_i32(b.main, 176, std::int32_t(b.main.size()) - 50);
+         },
+         "w.mdl", "the group array (1 x 104 bytes"},
         {"negative group", nullptr, [](mdlw::Files& b) { put_i32(b.main, sequence_at(b.main, 1) + 156, -1); },
          "w.mdl", "sequence 1 'walk': group -1 is negative"},
         {"33 groups", nullptr, [](mdlw::Files& b) { put_i32(b.main, 172, 33); }, "w.mdl",
