@@ -2,10 +2,12 @@
 # number the server picks itself (-displayfd), so these tests neither disturb
 # nor see other GL tests that share the suite's display. Sets DISPLAY and
 # xvfb_pid; the caller's EXIT trap should call stop_private_xvfb.
+# -noreset: the server otherwise resets when its last client leaves, and a
+# client connecting during the reset (the next viewer run) is refused.
 start_private_xvfb() {
     local number_file="$1/display-number"
     : >"$number_file"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$number_file" ] && break
