@@ -77,7 +77,15 @@ eventually sh -c "xwininfo -id $main | grep -q 'Absolute upper-left X:  20'" || 
 title=$(xdotool getwindowname "$main")
 [ "$title" = "Penwick v1.11. Current Model:$model" ] || fail "title is '$title'"
 
-info=$(xwininfo -children -id "$main" | awk '/260x80\+2\+2/ { print $1; exit }')
+# The main window exists before the model is loaded and the sub-window made,
+# so the sub-window may take a moment to appear.
+info=""
+for _ in $(seq 150); do
+    info=$(xwininfo -children -id "$main" | awk '/260x80\+2\+2/ { print $1; exit }')
+    [ -n "$info" ] && break
+    kill -0 "$viewer_pid" 2>/dev/null || give_up "the viewer exited before making its information window"
+    sleep 0.1
+done
 [ -n "$info" ] || give_up "no 260x80 information window at (2, 2)"
 
 key() { xdotool key --window "$main" "$1" 2>/dev/null; }
