@@ -197,7 +197,7 @@ mdlw::Submodel backpack() {
     Profile tank = {{{0, 0}, {3.4, 0.6}, {4.8, 2.6}, {4.8, 17.4}, {3.4, 19.4}, {0, 20}}};
     for (double y : {7.0, -7.0}) {
         b.lathe(BONE_CHEST, lathe(at(-24.5, y, 77), kUp, tank, 14), kChrome);
-        b.lathe(BONE_CHEST, lathe(at(-24.5, y, 96.6), kUp, cylinder(1.4, 1.4, 2.4), 8), kRubber);  // valve
+        b.lathe(BONE_CHEST, lathe(at(-24.5, y, 96.6), kUp, cylinder(1.4, 1.4, 2.4), 8), kRubber);  // filler cap
     }
     b.box(BONE_CHEST, {at(-24.5, 0, 82), {1.2, 8, 1.6}}, kRubber);  // strap
     b.box(BONE_CHEST, {at(-24.5, 0, 92), {1.2, 8, 1.6}}, kRubber);
