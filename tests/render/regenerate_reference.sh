@@ -12,13 +12,10 @@ cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j2 --target render_image_test
 
 if [ -z "${DISPLAY:-}" ]; then
-    display=99
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-    export DISPLAY=":$display"
+    . scripts/xvfb.sh
+    xvfb_dir=$(mktemp -d "${TMPDIR:-/tmp}/penwick-xvfb.XXXXXX")
+    trap 'stop_private_xvfb; rm -rf "$xvfb_dir"' EXIT
+    start_private_xvfb "$xvfb_dir"
 fi
 export LIBGL_ALWAYS_SOFTWARE=1
 

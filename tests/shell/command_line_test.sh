@@ -7,7 +7,7 @@ set -u
 penwick=$1
 make_fixture=$2
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/private_xvfb.sh"
+. "$here/../../scripts/xvfb.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/penwick-cli.XXXXXX")
 trap stop_private_xvfb EXIT

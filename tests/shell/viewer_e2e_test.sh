@@ -12,7 +12,7 @@ make_fixture=$2
 xshot=$3
 reference=$4
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/private_xvfb.sh"
+. "$here/../../scripts/xvfb.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/penwick-e2e.XXXXXX")
 viewer_pid=""
