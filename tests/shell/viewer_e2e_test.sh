@@ -107,14 +107,20 @@ stable_capture() {  # grab until two frames in a row agree
     return 1
 }
 
-# The first sequence is still, so the picture does not depend on timing.
+# The first sequence is still, so the picture does not depend on timing. The
+# comparison is retried: on a loaded machine the information window may
+# still be unpainted when the main window has settled, and every later
+# check of it starts from this picture.
+like_reference() {
+    grab_main "$work/start.png" && "$xshot" compare "$reference" "$work/start.png" 2.0 0.01 "$work/start-diff.png"
+}
 stable_capture start grab_main || give_up "the main window never settled"
 if [ "${PENWICK_REGENERATE_REFERENCE:-0}" = 1 ]; then
     cp "$work/start.png" "$reference"
     echo "wrote $reference"
 elif [ ! -f "$reference" ]; then
     fail "no reference image $reference (run with PENWICK_REGENERATE_REFERENCE=1)"
-elif ! "$xshot" compare "$reference" "$work/start.png" 2.0 0.01 "$work/start-diff.png"; then
+elif ! eventually like_reference; then
     fail "the main window differs from $reference (see $work/start.png, $work/start-diff.png)"
 fi
 
