@@ -2,13 +2,15 @@
 // full-size submodel of 2048 vertices and 2048 normals, next to baselines in
 // the same run that do only the arithmetic no implementation can avoid: one
 // matrix transform per vertex and one dot product per normal, over aligned
-// arrays. The passes should stay within 1.5 times BM_Baseline.
+// arrays. The passes should stay within 1.5 times the baseline: read the
+// ratio counter of BM_Interleaved.
 // Vertices and normals are grouped by bone, as modelling tools store them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "model/model_loader.h"
@@ -104,14 +106,16 @@ ModelInstance& loaded(std::int32_t flags) {
     return m;
 }
 
+void submodel_passes(ModelInstance& m) {
+    const SkinRow row = resolve_skin_row(m);
+    transform_vertices(m);
+    light_normals(m, row);
+    benchmark::ClobberMemory();
+}
+
 void BM_SubmodelPasses(benchmark::State& state) {
     ModelInstance& m = loaded(0);
-    for (auto _ : state) {
-        const SkinRow row = resolve_skin_row(m);
-        transform_vertices(m);
-        light_normals(m, row);
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) submodel_passes(m);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_SubmodelPasses);
@@ -151,52 +155,93 @@ const BaselineData& baseline_data(const ModelInstance& m) {
 Vec3 baseline_out[kCount];
 float baseline_dots[kCount];
 
+// The results escape to the optimiser, so neither baseline loop can be
+// dropped or hoisted out of the timing loop.
+void escape_results() {
+    benchmark::DoNotOptimize(baseline_out);
+    benchmark::DoNotOptimize(baseline_dots);
+    benchmark::ClobberMemory();
+}
+
 // One kernel transform per vertex and one kernel dot product per normal, over
-// aligned arrays: the floor the brief sets for both passes.
+// aligned arrays: the floor the passes are held against.
+void baseline(const BaselineData& d) {
+    for (int v = 0; v < kCount; ++v) vec_transform(d.vertices[v], bone_transform[d.vertex_bones[v]], baseline_out[v]);
+    for (int n = 0; n < kCount; ++n) baseline_dots[n] = float(vec_dot(d.normals[n], bone_light_dir[d.normal_bones[n]]));
+    escape_results();
+}
+
+// A stricter floor: the same arithmetic with each bone's matrix and light
+// direction widened to double once per run of that bone, as the passes do.
+void baseline_widened_once(const BaselineData& d) {
+    int run = -1;
+    double t[3][4] = {};
+    for (int v = 0; v < kCount; ++v) {
+        if (d.vertex_bones[v] != run) {
+            run = d.vertex_bones[v];
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 4; ++c) t[r][c] = bone_transform[run][r][c];
+            }
+        }
+        const double x = d.vertices[v][0], y = d.vertices[v][1], z = d.vertices[v][2];
+        for (int r = 0; r < 3; ++r) baseline_out[v][r] = float(t[r][0] * x + t[r][1] * y + t[r][2] * z + t[r][3]);
+    }
+    run = -1;
+    double l[3] = {};
+    for (int n = 0; n < kCount; ++n) {
+        if (d.normal_bones[n] != run) {
+            run = d.normal_bones[n];
+            for (int c = 0; c < 3; ++c) l[c] = bone_light_dir[run][c];
+        }
+        baseline_dots[n] = float(d.normals[n][0] * l[0] + d.normals[n][1] * l[1] + d.normals[n][2] * l[2]);
+    }
+    escape_results();
+}
+
 void BM_Baseline(benchmark::State& state) {
     const BaselineData& d = baseline_data(loaded(0));
-    for (auto _ : state) {
-        for (int v = 0; v < kCount; ++v) vec_transform(d.vertices[v], bone_transform[d.vertex_bones[v]], baseline_out[v]);
-        for (int n = 0; n < kCount; ++n) {
-            baseline_dots[n] = float(vec_dot(d.normals[n], bone_light_dir[d.normal_bones[n]]));
-        }
-        benchmark::ClobberMemory();  // the results escape; the next iteration computes again
-    }
+    for (auto _ : state) baseline(d);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_Baseline);
 
-// A stricter floor: the same arithmetic with each bone's matrix and light
-// direction widened to double once per run of that bone, as the passes do.
 void BM_BaselineWidenedOnce(benchmark::State& state) {
     const BaselineData& d = baseline_data(loaded(0));
-    for (auto _ : state) {
-        int run = -1;
-        double t[3][4] = {};
-        for (int v = 0; v < kCount; ++v) {
-            if (d.vertex_bones[v] != run) {
-                run = d.vertex_bones[v];
-                for (int r = 0; r < 3; ++r) {
-                    for (int c = 0; c < 4; ++c) t[r][c] = bone_transform[run][r][c];
-                }
-            }
-            const double x = d.vertices[v][0], y = d.vertices[v][1], z = d.vertices[v][2];
-            for (int r = 0; r < 3; ++r) baseline_out[v][r] = float(t[r][0] * x + t[r][1] * y + t[r][2] * z + t[r][3]);
-        }
-        run = -1;
-        double l[3] = {};
-        for (int n = 0; n < kCount; ++n) {
-            if (d.normal_bones[n] != run) {
-                run = d.normal_bones[n];
-                for (int c = 0; c < 3; ++c) l[c] = bone_light_dir[run][c];
-            }
-            baseline_dots[n] = float(d.normals[n][0] * l[0] + d.normals[n][1] * l[1] + d.normals[n][2] * l[2]);
-        }
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) baseline_widened_once(d);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_BaselineWidenedOnce);
+
+double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The passes and both baselines alternating within each iteration, timed on
+// this thread's CPU clock, so load from other processes shifts them alike:
+// the ratio counters are the figures to read.
+void BM_Interleaved(benchmark::State& state) {
+    ModelInstance& m = loaded(0);
+    const BaselineData& d = baseline_data(m);
+    double passes = 0, floor = 0, strict = 0;
+    for (auto _ : state) {
+        const double t0 = thread_seconds();
+        submodel_passes(m);
+        const double t1 = thread_seconds();
+        baseline(d);
+        const double t2 = thread_seconds();
+        baseline_widened_once(d);
+        const double t3 = thread_seconds();
+        passes += t1 - t0;
+        floor += t2 - t1;
+        strict += t3 - t2;
+    }
+    state.counters["passes_us"] = passes / double(state.iterations()) * 1e6;
+    state.counters["ratio"] = floor > 0 ? passes / floor : 0;
+    state.counters["ratio_strict"] = strict > 0 ? passes / strict : 0;
+}
+BENCHMARK(BM_Interleaved);
 
 // Each pass alone.
 void BM_VertexPass(benchmark::State& state) {
