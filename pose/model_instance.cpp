@@ -166,13 +166,13 @@ void ModelInstance::advance(double dt) {
     frame = static_cast<float>(f);
 }
 
-std::string ModelInstance::sequence_name() const {
+std::string_view ModelInstance::sequence_name() const {
     // A name may fill its 32 bytes without a terminator; it ends there.
     const char* bytes = current_record(*this).name_bytes();
     const void* nul = std::memchr(bytes, 0, mdl::SequenceRecord::kNameSize);
     std::size_t len =
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : mdl::SequenceRecord::kNameSize;
-    return std::string(bytes, len);
+    return std::string_view(bytes, len);
 }
 
 std::int32_t ModelInstance::sequence_length_ms() const {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/file_buffer.h"
 #include "model/model_format.h"
@@ -62,7 +63,8 @@ struct ModelInstance {
     double set_aux_channel(double value);
     double set_blend(int axis, double value);
     void advance(double dt);
-    std::string sequence_name() const;
+    // A view into the main file's buffer: no copy on the per-frame path.
+    std::string_view sequence_name() const;
     std::int32_t sequence_length_ms() const;
     std::int32_t sequence_total() const;
     std::int32_t body_total() const { return body_total_; }
