@@ -7,6 +7,8 @@
 // Vertices and normals are grouped by bone, as modelling tools store them.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_clock.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -211,12 +213,6 @@ void BM_BaselineWidenedOnce(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_BaselineWidenedOnce);
-
-double thread_seconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // The passes and both baselines alternating within each iteration, timed on
 // this thread's CPU clock, so load from other processes shifts them alike:

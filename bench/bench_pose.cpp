@@ -5,6 +5,8 @@
 // the same branches); the ratio of the two is printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_clock.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -271,12 +273,6 @@ void BM_trig_baseline(benchmark::State& state) {
     set_per_bone_counter(state);
 }
 BENCHMARK(BM_trig_baseline);
-
-double thread_seconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // Both loops alternating within each iteration, timed on this thread's CPU
 // clock, so load from other processes shifts both alike: the ratio counter

@@ -27,4 +27,11 @@ bool parse_real(const char* text, double& out) {
     return true;
 }
 
+std::string take_model_path(const std::string& arg, std::string& path) {
+    if (arg.size() > 1 && arg[0] == '-') return "unknown option '" + arg + "'";
+    if (!path.empty()) return "one model at a time ('" + path + "' and '" + arg + "')";
+    path = arg;
+    return {};
+}
+
 }  // namespace tools

@@ -4,6 +4,8 @@
 // with status 1 and the loader's own message, exactly as the viewer does.
 #pragma once
 
+#include <string>
+
 namespace tools {
 
 constexpr int kExitBadFile = 1;
@@ -12,5 +14,9 @@ constexpr int kExitBadOption = 2;
 // Whole-string parses; false for trailing text, overflow or non-finite values.
 bool parse_int(const char* text, int& out);
 bool parse_real(const char* text, double& out);
+
+// Takes an argument that is not a known option as the model path. Returns
+// why it cannot be (an unknown option, a second model), empty when taken.
+std::string take_model_path(const std::string& arg, std::string& path);
 
 }  // namespace tools

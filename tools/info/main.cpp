@@ -54,12 +54,8 @@ int main(int argc, char** argv) {
             }
             want_pose = true;
             i += 2;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return bad_option("unknown option '" + a + "'");
-        } else if (!path.empty()) {
-            return bad_option("one model at a time ('" + path + "' and '" + a + "')");
-        } else {
-            path = a;
+        } else if (const std::string why = tools::take_model_path(a, path); !why.empty()) {
+            return bad_option(why);
         }
     }
     if (path.empty()) return bad_option("no model file given");
