@@ -9,6 +9,23 @@
 
 namespace shot {
 
+namespace {
+
+// libpng reports its errors by longjmp back to the setjmp below, so the
+// jumped-over frame holds no C++ objects and no locals changed after setjmp.
+bool encode(png_structp png, png_infop info, std::FILE* out, int width, int height, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, out);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
 bool write_png_rgb(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb,
                    std::string& error) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -28,21 +45,13 @@ bool write_png_rgb(const std::string& path, int width, int height, const std::ve
     for (int y = 0; y < height; ++y) {
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb.data() + std::size_t(y) * width * 3);
     }
-    // libpng reports its errors by longjmp back here; nothing above holds
-    // resources that need unwinding except the file and the encoder.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    const bool encoded = encode(png, info, out, width, height, rows.data());
+    png_destroy_write_struct(&png, &info);
+    if (!encoded) {
         std::fclose(out);
         error = "PNG encoding of " + path + " failed";
         return false;
     }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
     if (std::fclose(out) != 0) {
         error = "cannot finish writing " + path;
         return false;
