@@ -150,28 +150,30 @@ key s
 eventually is_mapped_as IsViewable || fail "s did not show the information window again ($(map_state))"
 eventually info_matches "$info0" || fail "the information window came back different"
 
+# A view control changes the picture and its opposite brings the start
+# picture back: do_and_undo WHAT "COMMAND" "OPPOSITE".
+do_and_undo() {
+    eval "$2"
+    eventually main_differs "$work/start.png" || fail "$1 did not change the view"
+    eval "$3"
+    eventually main_matches "$work/start.png" || fail "$1 was not undone"
+}
+
 # Right drag of 400 pixels, started outside the information window: the view
 # turns 40 degrees (235 + 400 - 360 = 275). Dragging back turns to -125,
 # the start angle less a full turn, so the start picture comes back.
-xdotool mousemove 80 320 mousedown 3 mousemove 480 320 mouseup 3
-eventually main_differs "$work/start.png" || fail "a right drag of 400 pixels did not turn the view"
-xdotool mousemove 480 320 mousedown 3 mousemove 80 320 mouseup 3
-eventually main_matches "$work/start.png" || fail "dragging back did not restore the view"
-
-# The other view controls, each undone again: x and z zoom by key, a middle
-# drag zooms with horizontal movement, a left drag pans.
-key x
-eventually main_differs "$work/start.png" || fail "x did not zoom"
-key z
-eventually main_matches "$work/start.png" || fail "z did not undo x"
-xdotool mousemove 80 320 mousedown 2 mousemove 100 320 mouseup 2
-eventually main_differs "$work/start.png" || fail "a middle drag did not zoom"
-xdotool mousemove 100 320 mousedown 2 mousemove 80 320 mouseup 2
-eventually main_matches "$work/start.png" || fail "a middle drag back did not undo the zoom"
-xdotool mousemove 80 320 mousedown 1 mousemove 130 280 mouseup 1
-eventually main_differs "$work/start.png" || fail "a left drag did not pan"
-xdotool mousemove 130 280 mousedown 1 mousemove 80 320 mouseup 1
-eventually main_matches "$work/start.png" || fail "a left drag back did not undo the pan"
+do_and_undo "a right drag of 400 pixels" \
+    "xdotool mousemove 80 320 mousedown 3 mousemove 480 320 mouseup 3" \
+    "xdotool mousemove 480 320 mousedown 3 mousemove 80 320 mouseup 3"
+# The other view controls: x and z zoom by key, a middle drag zooms with
+# horizontal movement, a left drag pans.
+do_and_undo "the x key" "key x" "key z"
+do_and_undo "a middle drag" \
+    "xdotool mousemove 80 320 mousedown 2 mousemove 100 320 mouseup 2" \
+    "xdotool mousemove 100 320 mousedown 2 mousemove 80 320 mouseup 2"
+do_and_undo "a left drag" \
+    "xdotool mousemove 80 320 mousedown 1 mousemove 130 280 mouseup 1" \
+    "xdotool mousemove 130 280 mousedown 1 mousemove 80 320 mouseup 1"
 
 key h
 eventually grep -q "s            - toggle subwindow on/off" "$work/stdout" || fail "h did not print the key list"
