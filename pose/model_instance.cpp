@@ -3,20 +3,13 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "model/texture_upload.h"
 
-void ModelInstance::load(const std::string& path) {
-    mdl::LoadError err = load_with(path, mdl::read_disk_file, mdl::upload_texture);
-    if (err) {
-        std::fputs(err.message().c_str(), stdout);
-        std::fflush(stdout);
-        std::exit(1);
-    }
+mdl::LoadError ModelInstance::load(const std::string& path) {
+    return load_with(path, mdl::read_disk_file, mdl::upload_texture);
 }
 
 mdl::LoadError ModelInstance::load_with(const std::string& path, mdl::FileReader reader, mdl::TextureUploader upload) {
@@ -42,6 +35,12 @@ mdl::BoneRecord ModelInstance::bone_record(int index) const {
 mdl::ControllerRecord ModelInstance::controller_record(int index) const {
     return mdl::ControllerRecord{header.data() + main_header().controller_offset() +
                                  std::size_t(index) * mdl::ControllerRecord::kSize};
+}
+
+void ModelInstance::apply_start_settings() {
+    select_sequence(0);
+    for (int c = 0; c < 4; ++c) set_controller(c, 0.0);
+    set_aux_channel(0.0);
 }
 
 void ModelInstance::select_sequence(std::int32_t index) {

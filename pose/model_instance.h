@@ -43,11 +43,11 @@ struct ModelInstance {
     ModelInstance& operator=(const ModelInstance&) = delete;
 
     // Loading (pose/model_instance.cpp). `load` reads from disk and uploads
-    // through GL; on failure it prints the loader's message and exits with
-    // status 1. `load_with` is the same path with caller-chosen hooks and
-    // returns the failure instead of exiting.
-    void load(const std::string& path);
-    mdl::LoadError load_with(const std::string& path, mdl::FileReader reader, mdl::TextureUploader upload);
+    // through GL; `load_with` takes caller-chosen hooks. Both return the
+    // failure; printing it and ending the process is the programs' business.
+    [[nodiscard]] mdl::LoadError load(const std::string& path);
+    [[nodiscard]] mdl::LoadError load_with(const std::string& path, mdl::FileReader reader,
+                                           mdl::TextureUploader upload);
 
     // Typed views of the loaded buffers.
     mdl::ModelHeader main_header() const { return mdl::ModelHeader{header.data()}; }
@@ -57,6 +57,9 @@ struct ModelInstance {
     mdl::ControllerRecord controller_record(int index) const;
 
     // Settings (pose/model_instance.cpp).
+    // The settings every program starts a model with: sequence 0, controller
+    // channels 0 to 3 and the auxiliary channel at the value 0.
+    void apply_start_settings();
     void select_sequence(std::int32_t index);
     std::int32_t current_sequence() const { return sequence; }
     double set_controller(int channel, double value);

@@ -15,27 +15,6 @@ std::uint32_t prev_tick = 0;
 
 }  // namespace
 
-void apply_view_transform(const ViewState& v) {
-    glTranslatef(v.pan_x, v.pan_y, v.zoom_z);
-    glRotatef(v.turn_y, 0.0f, 1.0f, 0.0f);
-    glRotatef(v.turn_x, 1.0f, 0.0f, 0.0f);
-    glScalef(0.01f, 0.01f, 0.01f);  // model units to view units
-}
-
-void draw_model_frame(ModelInstance& m, float dt) {
-    // Face culling stays disabled; only the mode is set.
-    glCullFace(GL_FRONT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthRange(0.0, 10.0);  // GL clamps the far value to 1.0
-    glDepthMask(GL_TRUE);
-    // Every frame puts the blend axes the sequence uses back to the value 0.
-    m.set_blend(0, 0.0);
-    m.set_blend(1, 0.0);
-    m.advance(dt);
-    m.draw();
-}
-
 void render_frame() {
     const std::uint32_t now = tick_ms();
     const float dt = elapsed_seconds(prev_tick, now);

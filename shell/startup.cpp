@@ -1,9 +1,9 @@
 // Start-up pieces shared by main() and the callbacks: the title, the banner
 // and key list, scene set-up, reshape and the redraw request.
 #include <GL/freeglut.h>
-#include <GL/glu.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "shell/viewer.h"
 
@@ -39,22 +39,18 @@ void print_key_help() {
     std::fflush(stdout);
 }
 
-void init_render_state() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(50.0, 1.0, 0.1, 10.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0.0f, 0.0f, 0.5f, 0.0f);
-    glEnable(GL_TEXTURE_2D);
+void load_or_exit(ModelInstance& m, const char* path) {
+    const mdl::LoadError err = m.load(path);
+    if (!err) return;
+    std::fputs(err.message().c_str(), stdout);
+    std::fflush(stdout);
+    std::exit(1);
 }
 
 void init_scene(const char* path) {
-    model.load(path);  // prints the reason and exits with status 1 on failure
-    model.select_sequence(0);
-    for (int c = 0; c < 4; ++c) model.set_controller(c, 0.0);
-    model.set_aux_channel(0.0);
-    init_render_state();
+    load_or_exit(model, path);
+    model.apply_start_settings();
+    init_render_state(1.0);  // aspect 1.0 whatever the window's shape
 }
 
 void on_reshape(int width, int height) {

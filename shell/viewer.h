@@ -10,14 +10,10 @@
 #include <string>
 
 #include "pose/model_instance.h"
+#include "render/view.h"
 
-// The camera view and the pointer tracking of mouse drags.
-struct ViewState {
-    float pan_x = 0.0f;
-    float pan_y = -0.5f;
-    float zoom_z = -2.0f;    // grows towards the viewer
-    float turn_y = 235.0f;   // degrees about (0, 1, 0)
-    float turn_x = -90.0f;   // degrees about (1, 0, 0); brings a z-up model upright
+// The camera (render/view.h) and the pointer tracking of mouse drags.
+struct ViewState : ViewCamera {
     std::int32_t last_x = -1;
     std::int32_t last_y = -1;
     std::int32_t drag_mode = 0;  // DRAG_NONE, DRAG_PAN, DRAG_ROTATE or DRAG_ZOOM
@@ -39,22 +35,15 @@ extern ModelInstance model;        // the one displayed model
 std::string window_title(const char* path);
 void print_banner(const char* program);  // credits, version, usage and key list
 void print_key_help();
+// Loads `path` into `m`; on failure prints the loader's line ("unable to
+// open %s" or "invalid model file %s: %s") and exits with status 1.
+void load_or_exit(ModelInstance& m, const char* path);
 void init_scene(const char* path);       // needs the main window's context current
 void on_reshape(int width, int height);
 void request_redraw();
 
-// The GL state set once at start-up: 50 degree perspective with aspect 1.0
-// from 0.1 to 10, identity model-view, clear colour (0, 0, 0.5, 0) and
-// texturing on. Tools that render like the viewer call it too.
-void init_render_state();
-
-// Main view and frame (shell/main_view.cpp).
-// Translate by pan and zoom, turn about y then x, scale model units (0.01)
-// to view units; multiplies onto the current model-view matrix.
-void apply_view_transform(const ViewState& v);
-// One frame of the model without the clock: the depth and cull-face state,
-// both blend axes reset to the value 0, advance by `dt` seconds, draw.
-void draw_model_frame(ModelInstance& m, float dt);
+// Main view and frame (shell/main_view.cpp); the frame step itself is
+// draw_model_frame (render/view.h).
 void display_main();
 void render_frame();
 

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <functional>
+#include <memory>
 
 #include "fixture_files.h"
 #include "model/model_loader.h"
@@ -207,32 +205,9 @@ TEST(DiskReader, ReadsWholeFilesAndPads) {
     EXPECT_NE(err.status, mdl::LoadStatus::ok) << err.message();
 }
 
-// Runs `body` in a child process; returns its exit status and what it wrote
-// to standard output.
-std::pair<int, std::string> run_child(const std::function<void()>& body) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return {-1, ""};
-    std::fflush(stdout);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipe_fds[1], 1);
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
-        body();
-        std::fflush(stdout);
-        ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-TEST(LoadFromDisk, FailuresPrintOneLineAndExitWithStatusOne) {
+// The line the viewer prints before it exits with status 1 (its own test
+// checks the printing and the status).
+TEST(LoadFromDisk, FailuresGiveTheViewersLine) {
     const std::string dir = testfs::temp_path("disk");
     ::mkdir(dir.c_str(), 0755);
     const std::string good = dir + "/good.mdl", gap = dir + "/gap.mdl", bad = dir + "/bad.mdl";
@@ -250,22 +225,20 @@ TEST(LoadFromDisk, FailuresPrintOneLineAndExitWithStatusOne) {
 
     struct Case {
         std::string path;
-        int status;
+        mdl::LoadStatus status;
         std::string out;
     } cases[] = {
-        {good, 0, ""},
-        {dir + "/missing.mdl", 1, "unable to open " + dir + "/missing.mdl\n"},
-        {gap, 1, "unable to open " + dir + "/gap02.mdl\n"},
-        {bare, 1, "unable to open " + dir + "/bareT.mdl\n"},
-        {bad, 1, "invalid model file " + bad + ": body part 0: body_divisor 0 is not above 0\n"},
+        {good, mdl::LoadStatus::ok, ""},
+        {dir + "/missing.mdl", mdl::LoadStatus::unable_to_open, "unable to open " + dir + "/missing.mdl\n"},
+        {gap, mdl::LoadStatus::unable_to_open, "unable to open " + dir + "/gap02.mdl\n"},
+        {bare, mdl::LoadStatus::unable_to_open, "unable to open " + dir + "/bareT.mdl\n"},
+        {bad, mdl::LoadStatus::invalid, "invalid model file " + bad + ": body part 0: body_divisor 0 is not above 0\n"},
     };
     for (const Case& c : cases) {
-        auto [status, out] = run_child([&] {
-            static ModelInstance mi;
-            mi.load(c.path);
-        });
-        EXPECT_EQ(status, c.status) << c.path;
-        EXPECT_EQ(out, c.out) << c.path;
+        auto mi = std::make_unique<ModelInstance>();
+        const mdl::LoadError err = mi->load(c.path);
+        EXPECT_EQ(err.status, c.status) << c.path;
+        EXPECT_EQ(err ? err.message() : "", c.out) << c.path;
     }
 }
 

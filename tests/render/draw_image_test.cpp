@@ -11,9 +11,11 @@
 #include <string>
 
 #include "model/texture_upload.h"
+#include "render/view.h"
 #include "tests/render/png_io.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/gl_context.h"
+#include "tools/capture/frame_capture.h"
 
 namespace {
 
@@ -23,19 +25,7 @@ using renderfix::RgbImage;
 
 constexpr int kSize = 512;
 
-RgbImage read_back() {
-    glFinish();
-    RgbImage image{kSize, kSize, std::vector<std::uint8_t>(std::size_t(kSize) * kSize * 3)};
-    std::vector<std::uint8_t> rows(image.pixels.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSize, kSize, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    // GL's rows run bottom to top, PNG's top to bottom.
-    const std::size_t stride = std::size_t(kSize) * 3;
-    for (int y = 0; y < kSize; ++y) {
-        std::copy_n(rows.data() + stride * std::size_t(kSize - 1 - y), stride, image.pixels.data() + stride * y);
-    }
-    return image;
-}
+RgbImage read_back() { return RgbImage{kSize, kSize, capture::read_back_rgb(kSize, kSize)}; }
 
 const std::uint8_t* pixel(const RgbImage& image, int x, int y_from_top) {
     return image.pixels.data() + (std::size_t(y_from_top) * std::size_t(image.width) + std::size_t(x)) * 3;
@@ -59,12 +49,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testgl::make_current(kSize, kSize));
         glViewport(0, 0, kSize, kSize);
-        glClearColor(0.0f, 0.0f, 0.5f, 0.0f);
-        glEnable(GL_TEXTURE_2D);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthRange(0.0, 10.0);  // as the viewer sets it; GL clamps the far value
-        glDepthMask(GL_TRUE);
+        init_render_state();
+        apply_frame_depth_state();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 };
@@ -205,19 +191,10 @@ TEST_F(PixelTest, LitTexturedModelMatchesTheReferenceImage) {
     ModelInstance m;
     renderfix::load(m, lit_model(), "lit_model", mdl::upload_texture);
 
-    // The viewer's projection and initial view.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double near_plane = 0.1, far_plane = 10.0;
-    const double top = near_plane * std::tan(25.0 * 3.14159265358979323846 / 180.0);
-    glFrustum(-top, top, -top, top, near_plane, far_plane);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(0.0f, -0.5f, -2.0f);
-    glRotatef(235.0f, 0.0f, 1.0f, 0.0f);
-    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-    glScalef(0.01f, 0.01f, 0.01f);
-    m.draw();
+    // The viewer's projection (set up by the fixture), initial view and frame step.
+    m.apply_start_settings();
+    apply_view_transform(ViewCamera{});
+    draw_model_frame(m, 0.0f);
     const RgbImage actual = read_back();
 
     // Whatever the reference says, the model must cover a fair part of the

@@ -1,11 +1,11 @@
-// An offscreen OpenGL context for tests: a GLX pbuffer on the X display named
-// by DISPLAY (the test command starts Xvfb for it). Rendering and read-back go
-// to the pbuffer, so no window has to be mapped.
+// An offscreen OpenGL context for tests: penwick-shot's GLX pbuffer on the X
+// display named by DISPLAY (the test command starts Xvfb for it). Rendering
+// and read-back go to the pbuffer, so no window has to be mapped.
 #pragma once
 
 namespace testgl {
 
-// Makes a width x height RGBA context with depth current; false (with a
+// Makes a width x height RGB context with depth current; false (with a
 // message on stderr) when there is no display or no suitable configuration.
 bool make_current(int width = 512, int height = 512);
 

@@ -171,7 +171,7 @@ TEST(Info, PoseNumbersAreTheEnginesAtTheWrappedFrame) {
         std::vector<std::vector<float>> got = transforms(r.out);
 
         auto m = load(path);
-        tools::apply_start_settings(*m);
+        m->apply_start_settings();
         m->select_sequence(tools::find_sequence(*m, c.sequence));
         m->set_blend(0, 0.0);
         m->set_blend(1, 0.0);

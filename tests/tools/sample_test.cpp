@@ -34,7 +34,7 @@ std::unique_ptr<ModelInstance> load_sample() {
     read_log.clear();
     mdl::LoadError err = m->load_with(toolrun::sample_path(), logging_reader, nullptr);
     EXPECT_FALSE(err) << err.message();
-    tools::apply_start_settings(*m);
+    m->apply_start_settings();
     return m;
 }
 

@@ -17,12 +17,6 @@ bool load_like_viewer(ModelInstance& m, const std::string& path, mdl::TextureUpl
     return false;
 }
 
-void apply_start_settings(ModelInstance& m) {
-    m.select_sequence(0);
-    for (int c = 0; c < 4; ++c) m.set_controller(c, 0.0);
-    m.set_aux_channel(0.0);
-}
-
 std::string sequence_name_at(const ModelInstance& m, int index) {
     const char* bytes = m.sequence_record(index).name_bytes();
     const void* nul = std::memchr(bytes, 0, mdl::SequenceRecord::kNameSize);

@@ -13,10 +13,6 @@ namespace tools {
 // returns false.
 bool load_like_viewer(ModelInstance& m, const std::string& path, mdl::TextureUploader upload);
 
-// The viewer's start settings: sequence 0, controllers and the auxiliary
-// channel at the value 0.
-void apply_start_settings(ModelInstance& m);
-
 // A sequence named by its index or by its name; -1 when there is none.
 int find_sequence(const ModelInstance& m, const std::string& key);
 

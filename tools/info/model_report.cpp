@@ -219,7 +219,7 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
 }
 
 PoseReport pose_at(ModelInstance& m, int sequence, double frame) {
-    tools::apply_start_settings(m);
+    m.apply_start_settings();
     m.select_sequence(sequence);
     m.set_blend(0, 0.0);
     m.set_blend(1, 0.0);

@@ -6,9 +6,9 @@
 #include "model/texture_upload.h"
 #include "tools/common/cli_numbers.h"
 #include "tools/common/viewer_setup.h"
-#include "tools/shot/frame_capture.h"
-#include "tools/shot/offscreen_gl.h"
-#include "tools/shot/png_file.h"
+#include "tools/capture/frame_capture.h"
+#include "tools/capture/offscreen_gl.h"
+#include "tools/capture/png_file.h"
 
 namespace {
 
@@ -100,14 +100,15 @@ int main(int argc, char** argv) {
     if (out_path.empty()) return bad_option("no output given (-o OUT.png)");
 
     std::string error;
-    if (!shot::make_offscreen_context(width, height, error)) {
+    capture::OffscreenContext context;
+    if (!capture::make_offscreen_context(width, height, context, error)) {
         std::fprintf(stderr, "penwick-shot: %s\n", error.c_str());
         return kExitNoRender;
     }
     // Loading uploads the textures, so the context comes first, as in the viewer.
-    static ModelInstance model;
+    static ModelInstance model;  // large: the group buffers and the pose state
     if (!tools::load_like_viewer(model, path, mdl::upload_texture)) return tools::kExitBadFile;
-    tools::apply_start_settings(model);
+    model.apply_start_settings();
 
     const int sequence = tools::find_sequence(model, sequence_key);
     if (sequence < 0) {
@@ -123,13 +124,13 @@ int main(int argc, char** argv) {
     model.frame = tools::playback_frame(frame, model.sequence_record(sequence).frame_count());
     model.set_body(body);
 
-    ViewState v;
+    ViewCamera v;
     if (turned) {
         v.turn_y = static_cast<float>(turn_y);
         v.turn_x = static_cast<float>(turn_x);
     }
-    const std::vector<std::uint8_t> rgb = shot::capture_frame(model, v, width, height);
-    if (!shot::write_png_rgb(out_path, width, height, rgb, error)) {
+    const std::vector<std::uint8_t> rgb = capture::capture_frame(model, v, width, height);
+    if (!capture::write_png_rgb(out_path, width, height, rgb, error)) {
         std::fprintf(stderr, "penwick-shot: %s\n", error.c_str());
         return kExitNoRender;
     }

@@ -4,14 +4,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/viewer.h"
+#include "render/view.h"
 
-namespace shot {
+namespace capture {
+
+// The current framebuffer's width x height pixels as RGB rows, top row
+// first (GL's rows start at the bottom, PNG's at the top).
+std::vector<std::uint8_t> read_back_rgb(int width, int height);
 
 // With a current context of width x height: sets the viewer's render state,
 // clears, applies `v`, runs the frame step with no elapsed time (the
 // instance's frame is drawn as it is) and returns the picture as RGB rows,
 // top row first.
-std::vector<std::uint8_t> capture_frame(ModelInstance& m, const ViewState& v, int width, int height);
+std::vector<std::uint8_t> capture_frame(ModelInstance& m, const ViewCamera& v, int width, int height);
 
-}  // namespace shot
+}  // namespace capture

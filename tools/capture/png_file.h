@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace shot {
+namespace capture {
 
 // `rgb` holds height rows of width * 3 bytes, top row first. On failure
 // returns false and says why in `error`.
 bool write_png_rgb(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb,
                    std::string& error);
 
-}  // namespace shot
+}  // namespace capture

@@ -1,4 +1,4 @@
-#include "tools/shot/png_file.h"
+#include "tools/capture/png_file.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace shot {
+namespace capture {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool write_png_rgb(const std::string& path, int width, int height, const std::ve
     return true;
 }
 
-}  // namespace shot
+}  // namespace capture

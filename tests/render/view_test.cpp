@@ -1,5 +1,5 @@
-// The frame path in a GL context without a window: the start-up render
-// state, the view transform and one model frame.
+// The shared frame code in a GL context without a window: the start-up
+// render state, the view transform and one model frame.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "shell/viewer.h"
+#include "render/view.h"
 #include "tests/shell/fixture_model.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
@@ -32,7 +32,7 @@ void expect_near(Point got, Point want, const char* what) {
     EXPECT_NEAR(got.z, want.z, 1e-5) << what;
 }
 
-class ShellFrame : public ::testing::Test {
+class FrameCode : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testgl::make_current());
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(ShellFrame, RenderStateAtStartUp) {
+TEST_F(FrameCode, RenderStateAtStartUp) {
     GLfloat p[16];
     glGetFloatv(GL_PROJECTION_MATRIX, p);
     const double f = 1.0 / std::tan(25.0 * std::numbers::pi / 180.0);  // 50 degrees, aspect 1
@@ -60,9 +60,9 @@ TEST_F(ShellFrame, RenderStateAtStartUp) {
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
 }
 
-TEST_F(ShellFrame, InitialViewStandsAZUpModelUpright) {
+TEST_F(FrameCode, InitialViewStandsAZUpModelUpright) {
     glLoadIdentity();
-    apply_view_transform(ViewState{});
+    apply_view_transform(ViewCamera{});
     // One unit up the model's z axis (100 model units) points up the screen,
     // half a unit above the lowered origin, two units away.
     expect_near(modelview_times({0, 0, 0}), {0, -0.5, -2}, "origin");
@@ -73,8 +73,8 @@ TEST_F(ShellFrame, InitialViewStandsAZUpModelUpright) {
     expect_near(modelview_times({0, 100, 0}), {-std::sin(a), -0.5, -2 - std::cos(a)}, "model y (turned into -z first)");
 }
 
-TEST_F(ShellFrame, PanAndZoomTranslateAfterTheTurns) {
-    ViewState v;
+TEST_F(FrameCode, PanAndZoomTranslateAfterTheTurns) {
+    ViewCamera v;
     v.pan_x = 0.3f;
     v.pan_y = 0.1f;
     v.zoom_z = -3.0f;
@@ -86,7 +86,7 @@ TEST_F(ShellFrame, PanAndZoomTranslateAfterTheTurns) {
     expect_near(modelview_times({0, 100, 0}), {0.3, 1.1, -3.0}, "model y stays up");
 }
 
-TEST_F(ShellFrame, ModelFrameResetsBlendsAdvancesAndDraws) {
+TEST_F(FrameCode, ModelFrameResetsBlendsAdvancesAndDraws) {
     mdlw::Model fm = shellfix::figure_model();
     mdlw::Sequence& spin = fm.sequences[1];  // 11 frames at 10 fps
     spin.blend_type = {0x8, 0};             // axis 0 turns about x; axis 1 unused
@@ -95,14 +95,14 @@ TEST_F(ShellFrame, ModelFrameResetsBlendsAdvancesAndDraws) {
     const std::string path = testfs::temp_path("frame_figure.mdl");
     mdlw::write(fm, path);
     static ModelInstance m;  // load uploads textures into the current context
-    m.load(path);
+    ASSERT_FALSE(m.load(path));
     m.select_sequence(1);
     m.blend_setting[0] = 9;
     m.blend_setting[1] = 77;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
-    apply_view_transform(ViewState{});
+    apply_view_transform(ViewCamera{});
     draw_model_frame(m, 0.05f);
 
     EXPECT_EQ(m.blend_setting[0], 127);  // trunc(255 * 45 / 90): the value 0

@@ -1,11 +1,12 @@
-#include "tools/shot/offscreen_gl.h"
+#include "tools/capture/offscreen_gl.h"
 
 #include <GL/glx.h>
 
-namespace shot {
+namespace capture {
 
-bool make_offscreen_context(int width, int height, std::string& error) {
-    Display* display = XOpenDisplay(nullptr);
+bool make_offscreen_context(int width, int height, OffscreenContext& out, std::string& error,
+                            const ShareWith& share) {
+    Display* display = share.display ? share.display : XOpenDisplay(nullptr);
     if (!display) {
         error = "cannot open the X display (is DISPLAY set? Xvfb serves as well)";
         return false;
@@ -37,14 +38,18 @@ bool make_offscreen_context(int width, int height, std::string& error) {
     }
     const int pbuffer_attributes[] = {GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height, None};
     GLXPbuffer pbuffer = glXCreatePbuffer(display, configs[0], pbuffer_attributes);
-    GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
+    GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, share.context, True);
     XFree(configs);
     if (!pbuffer || !context || !glXMakeContextCurrent(display, pbuffer, pbuffer, context)) {
         error = "cannot create an offscreen GL context";
         return false;
     }
-    // The context lives until the process ends, like the viewer's window.
+    out = OffscreenContext{display, pbuffer, context};
     return true;
 }
 
-}  // namespace shot
+bool make_current(const OffscreenContext& c) {
+    return c.context && glXMakeContextCurrent(c.display, c.pbuffer, c.pbuffer, c.context);
+}
+
+}  // namespace capture
