@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/model_format.h"
+#include "model/model_rules.h"
 #include "model/stream_walk.h"
 
 namespace mdl {
@@ -375,8 +376,7 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
         const int g = s.group();
         const FileBuffer& buf = g == 0 ? main : groups[g];
         const char* file = g == 0 ? "the main file" : "its group file";
-        int64_t base = s.anim_offset();
-        if (g == 0) base += GroupRecord{main.data() + h.group_offset()}.data_offset();
+        const int64_t base = sequence_anim_start(main.data(), s);
         // The animations that pose evaluation blends: 4 for a blend_count of
         // 4, 2 for 2, 3 or more than 4, otherwise 1.
         const int64_t anims = s.blend_count() == 4 ? 4 : s.blend_count() > 1 ? 2 : 1;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "model/model_rules.h"
 #include "pose/model_instance.h"
 
 PoseSet pose_sets[kPoseSetCount];
@@ -11,12 +12,8 @@ Mat34 bone_transform[mdl::kMaxBones];
 
 const std::uint8_t* anim_base(const ModelInstance& model, mdl::SequenceRecord s) {
     const std::int32_t group = s.group();
-    if (group == 0) {
-        const mdl::ModelHeader h = model.main_header();
-        const mdl::GroupRecord g0{model.header.data() + h.group_offset()};
-        return model.header.data() + g0.data_offset() + s.anim_offset();
-    }
-    return model.group_data[group].data() + s.anim_offset();
+    const mdl::FileBuffer& buf = group == 0 ? model.header : model.group_data[group];
+    return buf.data() + mdl::sequence_anim_start(model.header.data(), s);
 }
 
 void blend_poses(PoseSet& p, PoseSet& q, double t, int bone_count) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "model/model_rules.h"
 #include "pose/model_instance.h"
 #include "render/render_state.h"
 #include "render/submodel_passes.h"
@@ -99,8 +100,8 @@ void ModelInstance::select_submodel(int part) {
     // indexing before the submodel array.
     std::int32_t index = (body_ / divisor) % count;
     if (index < 0) index += count;
-    // Product in 64 bits: validation bounds each factor, not their product.
-    body_total_ = std::int32_t(std::int64_t(count) * divisor);
+    // The instance record keeps 32 bits; the product itself is taken in 64.
+    body_total_ = std::int32_t(mdl::part_body_span(bp));
     submodel = mdl::SubmodelRecord{header.data() + bp.submodel_offset() + mdl::SubmodelRecord::kSize * index};
 }
 

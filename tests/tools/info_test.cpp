@@ -2,6 +2,7 @@
 // the pose numbers against the pose engine, and models of every shape the
 // other tests build.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,54 +55,42 @@ std::vector<std::vector<float>> transforms(const std::string& text) {
     return out;
 }
 
-std::string write_json(const std::vector<std::string>& args, const std::string& name) {
+std::string json_of(const std::vector<std::string>& args) {
     toolrun::Result r = run(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    std::string path = testfs::temp_path(name);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(r.out.data(), 1, r.out.size(), f);
-    std::fclose(f);
-    return path;
+    return r.out;
 }
 
-// Parses the JSON with Python's own parser and checks the array lengths.
-const char* const kJsonCheck = R"(
-import json, sys
-d = json.load(open(sys.argv[1]))
-bones, sequences, parts, textures, posed = map(int, sys.argv[2:7])
-assert len(d["bones"]) == bones, "bones"
-assert len(d["sequences"]) == sequences, "sequences"
-assert len(d["body_parts"]) == parts, "body parts"
-assert len(d["textures"]) == textures, "textures"
-assert all(len(b["controller_slots"]) == 6 for b in d["bones"])
-if posed:
-    t = d["pose"]["transforms"]
-    assert len(t) == bones and all(len(m) == 3 and all(len(r) == 4 for r in m) for m in t), "pose"
-    if len(sys.argv) > 7:
-        text = [l.split()[2:] for l in open(sys.argv[7]) if l.startswith("transform ")]
-        flat = [[float(v) for row in m for v in row] for m in t]
-        assert flat == [[float(v) for v in l] for l in text], "JSON and text poses differ"
-else:
-    assert "pose" not in d
-print("ok")
-)";
-
-void check_json(const std::string& json_path, int bones, int sequences, int parts, int textures, bool posed,
-                const std::string& text_path = "") {
-    std::vector<std::string> args{"/usr/bin/env",
-                                  "python3",
-                                  "-c",
-                                  kJsonCheck,
-                                  json_path,
-                                  std::to_string(bones),
-                                  std::to_string(sequences),
-                                  std::to_string(parts),
-                                  std::to_string(textures),
-                                  posed ? "1" : "0"};
-    if (!text_path.empty()) args.push_back(text_path);
-    toolrun::Result r = run(args);
-    EXPECT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_EQ(r.out, "ok\n");
+// Parses the JSON and checks the array lengths; with `text` (the report of
+// the same --pose run as text), the JSON pose must hold the same numbers.
+void check_json(const std::string& json, int bones, int sequences, int parts, int textures, bool posed,
+                const std::string& text = "") {
+    const nlohmann::json d = nlohmann::json::parse(json, nullptr, false);
+    ASSERT_FALSE(d.is_discarded()) << json;
+    EXPECT_EQ(d["bones"].size(), std::size_t(bones));
+    EXPECT_EQ(d["sequences"].size(), std::size_t(sequences));
+    EXPECT_EQ(d["body_parts"].size(), std::size_t(parts));
+    EXPECT_EQ(d["textures"].size(), std::size_t(textures));
+    for (const auto& b : d["bones"]) EXPECT_EQ(b["controller_slots"].size(), 6u);
+    if (!posed) {
+        EXPECT_FALSE(d.contains("pose"));
+        return;
+    }
+    const nlohmann::json& t = d["pose"]["transforms"];
+    ASSERT_EQ(t.size(), std::size_t(bones));
+    std::vector<std::vector<float>> flat;
+    for (const auto& m : t) {
+        ASSERT_EQ(m.size(), 3u);
+        std::vector<float> row;
+        for (const auto& r : m) {
+            ASSERT_EQ(r.size(), 4u);
+            for (const auto& v : r) row.push_back(v.get<float>());
+        }
+        flat.push_back(row);
+    }
+    if (!text.empty()) {
+        EXPECT_EQ(flat, transforms(text)) << "JSON and text poses differ";
+    }
 }
 
 std::unique_ptr<ModelInstance> load(const std::string& path) {
@@ -142,14 +131,11 @@ TEST(Info, JsonParsesAndAgreesWithTheText) {
     auto m = load(path);
     const int bones = m->main_header().bone_count(), sequences = m->sequence_total();
     const int parts = m->main_header().body_part_count(), textures = m->texture_header().texture_count();
-    check_json(write_json({toolrun::kInfo, path, "--json"}, "sample.json"), bones, sequences, parts, textures, false);
+    check_json(json_of({toolrun::kInfo, path, "--json"}), bones, sequences, parts, textures, false);
     toolrun::Result text = run({toolrun::kInfo, path, "--pose", "aim", "7.5"});
-    std::string text_path = testfs::temp_path("sample-pose.txt");
-    std::FILE* f = std::fopen(text_path.c_str(), "wb");
-    std::fwrite(text.out.data(), 1, text.out.size(), f);
-    std::fclose(f);
-    check_json(write_json({toolrun::kInfo, "--json", "--pose", "aim", "7.5", path}, "sample-pose.json"), bones,
-               sequences, parts, textures, true, text_path);
+    ASSERT_EQ(text.status, 0) << text.err;
+    check_json(json_of({toolrun::kInfo, "--json", "--pose", "aim", "7.5", path}), bones, sequences, parts, textures,
+               true, text.out);
 }
 
 // The numbers must be those the viewer would draw: start settings, the
@@ -309,9 +295,37 @@ TEST(Info, HandlesModelsOfEveryShapeTheSuiteUses) {
         EXPECT_EQ(count_after(r.out, "body parts: "), parts);
         EXPECT_EQ(count_after(r.out, "textures: "), textures);
         EXPECT_EQ(transforms(r.out).size(), std::size_t(bones));
-        check_json(write_json({toolrun::kInfo, path, "--json", "--pose", std::to_string(sequences - 1), "2"},
-                              std::string(fx.name) + ".json"),
-                   bones, sequences, parts, textures, true);
+        check_json(json_of({toolrun::kInfo, path, "--json", "--pose", std::to_string(sequences - 1), "2"}), bones,
+                   sequences, parts, textures, true);
+    }
+}
+
+// Names are bytes: every byte comes back from the JSON as the code point of
+// the same number, quotes, backslashes, control and high bytes included.
+TEST(Info, JsonNamesKeepEveryByte) {
+    mdlw::Model model = shellfix::figure_model();
+    const std::string name = std::string("q\"b\\c\x01\x1f\x7f\x80\xe9\xff") + "end";
+    model.sequences[0].name = name;
+    const std::string path = testfs::temp_path("byte_names.mdl");
+    mdlw::write(model, path);
+    const nlohmann::json d = nlohmann::json::parse(json_of({toolrun::kInfo, path, "--json", "--pose", "0", "0"}),
+                                                   nullptr, false);
+    ASSERT_FALSE(d.is_discarded());
+    for (const nlohmann::json* field : {&d["sequences"][0]["name"], &d["pose"]["name"]}) {
+        // Decode the UTF-8 of code points below 256 back into bytes.
+        const std::string utf8 = field->get<std::string>();
+        std::string bytes;
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(utf8[i]);
+            if (c < 0x80) {
+                bytes += char(c);
+            } else {
+                ASSERT_LT(i + 1, utf8.size());
+                ASSERT_TRUE(c == 0xc2 || c == 0xc3) << "a code point above 255";
+                bytes += char(((c & 0x1f) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3f));
+            }
+        }
+        EXPECT_EQ(bytes, name);
     }
 }
 

@@ -3,6 +3,8 @@
 // status 2, and --help answers on standard output.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -140,6 +142,73 @@ TEST(ToolErrors, ShotWithoutADisplayOrAWritableOutputEndsWithStatusThree) {
     r = run({toolrun::kShot, model, "-o", testfs::temp_path("no_such_dir/out.png")});
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// The bodies count is taken in 64 bits for every tool: a last body part of 4
+// submodels with divisor 2^30 spans 2^32 bodies (a 32-bit product overflows).
+TEST(ToolErrors, BodyCountBeyondThirtyTwoBits) {
+    mdlw::Model model = shellfix::figure_model();
+    mdlw::BodyPart& last = model.body_parts.back();
+    last.submodels.resize(4, last.submodels.front());
+    last.body_divisor = 1 << 30;
+    const std::string path = testfs::temp_path("many_bodies.mdl");
+    mdlw::write(model, path);
+
+    toolrun::Result r = run({toolrun::kInfo, path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(bodies 4294967296)"), std::string::npos) << r.out;
+    r = run({toolrun::kInfo, path, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"bodies\": 4294967296"), std::string::npos) << r.out;
+    const std::string png = testfs::temp_path("many_bodies.png");
+    r = run({toolrun::kShot, path, "-o", png, "--size", "32", "32", "--body", "2147483647"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(toolrun::file_exists(png));
+}
+
+// A model whose group_count is 0 still finds its main-file animations
+// through group record 0, for the report as for the pose: the bone list is
+// the same as with group_count 1, and the turning bone is listed as animated.
+TEST(ToolErrors, GroupCountZeroReportsTheSameAnimatedChannels) {
+    const mdlw::Files built = mdlw::build(shellfix::figure_model());
+    mdlw::Files zero = built;
+    mdlw::put_i32(zero.main, mdl::ModelHeader::kGroupCount, 0);
+    const std::string one_path = testfs::temp_path("groups_one.mdl"), zero_path = testfs::temp_path("groups_zero.mdl");
+    mdlw::write(built, one_path);
+    mdlw::write(zero, zero_path);
+    const auto bones_section = [](const std::string& text) {
+        const std::size_t from = text.find("bones: "), to = text.find("controllers: ");
+        return from == std::string::npos || to == std::string::npos ? std::string() : text.substr(from, to - from);
+    };
+    const toolrun::Result one = run({toolrun::kInfo, one_path});
+    const toolrun::Result none = run({toolrun::kInfo, zero_path});
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.out.find("sequences: 3 (groups 0)"), std::string::npos) << none.out;
+    EXPECT_NE(bones_section(none.out).find("animated rz"), std::string::npos) << none.out;
+    EXPECT_EQ(bones_section(none.out), bones_section(one.out));
+}
+
+// penwick-sample says which file it cannot write and why, and ends with
+// status 3, for the main file and for a companion alike.
+TEST(ToolErrors, SampleReportsAnUnwritableOutput) {
+    const std::string blocked = testfs::temp_path("blocked.mdl");
+    // A directory where the texture companion should go.
+    ::mkdir(mdl::texture_file_name(blocked).c_str(), 0755);
+    ASSERT_TRUE(toolrun::file_exists(mdl::texture_file_name(blocked)));
+    const struct {
+        std::string path, says;
+    } cases[] = {
+        {testfs::temp_path("no_such_dir/sample.mdl"),
+         "penwick-sample: cannot write " + testfs::temp_path("no_such_dir/sample.mdl") + ": No such file or directory"},
+        {blocked, "penwick-sample: cannot write " + mdl::texture_file_name(blocked) + ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        toolrun::Result r = run({toolrun::kSample, c.path});
+        EXPECT_EQ(r.status, 3) << c.path;
+        EXPECT_EQ(r.err, c.says + "\n");
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(ToolErrors, HelpGoesToStandardOutput) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "model/model_rules.h"
 #include "pose/pose.h"
 #include "tools/common/viewer_setup.h"
 
@@ -26,15 +27,12 @@ int clamp_count(std::int32_t n) { return n < 0 ? 0 : n; }
 const std::uint8_t* anim_start(const ModelInstance& m, const mdl::SequenceRecord& s, std::int64_t bytes) {
     const mdl::ModelHeader h = m.main_header();
     const int g = s.group();
-    if (g == 0) {
-        if (h.group_count() < 1 || !fits(m.header, h.group_offset(), 1, mdl::GroupRecord::kSize)) return nullptr;
-        mdl::GroupRecord group0{m.header.data() + h.group_offset()};
-        std::int64_t at = std::int64_t(group0.data_offset()) + s.anim_offset();
-        return fits(m.header, at, 1, bytes) ? m.header.data() + at : nullptr;
-    }
     if (g < 0 || g >= mdl::kMaxGroups) return nullptr;
-    const FileBuffer& buf = m.group_data[g];
-    return fits(buf, s.anim_offset(), 1, bytes) ? buf.data() + s.anim_offset() : nullptr;
+    // Main-file sequences read group record 0, whatever group_count says.
+    if (g == 0 && !fits(m.header, h.group_offset(), 1, mdl::GroupRecord::kSize)) return nullptr;
+    const FileBuffer& buf = g == 0 ? m.header : m.group_data[g];
+    const std::int64_t at = mdl::sequence_anim_start(m.header.data(), s);
+    return fits(buf, at, 1, bytes) ? buf.data() + at : nullptr;
 }
 
 int count_triangles(const FileBuffer& b, std::int64_t at) {
@@ -187,11 +185,11 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
                     e.submodels.push_back(se);
                 }
             }
-            // The viewer's body count is the last part's radix times its divisor.
-            r.bodies = bp.submodel_count() * bp.body_divisor();
             r.body_parts.push_back(std::move(e));
         }
     }
+
+    if (!r.body_parts.empty()) r.bodies = mdl::body_count(m.header.data());
 
     const FileBuffer& t = *m.texture_source;
     const mdl::ModelHeader th = m.texture_header();

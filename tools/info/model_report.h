@@ -66,7 +66,7 @@ struct ModelReport {
     std::vector<SequenceEntry> sequences;
     int group_count = 0;
     std::vector<BodyPartEntry> body_parts;
-    int bodies = 0;  // the number of bodies the viewer steps through
+    std::int64_t bodies = 0;  // the number of bodies the viewer steps through (mdl::body_count)
     bool textures_in_companion = false;
     std::vector<TextureEntry> textures;
     int skin_families = 0, skin_slots = 0;

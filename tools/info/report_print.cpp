@@ -1,7 +1,10 @@
 #include "tools/info/report_print.h"
 
-#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace info {
 namespace {
@@ -32,25 +35,21 @@ std::string real(double v) {
     return buf;
 }
 
-// JSON has no NaN or infinity; a bad file may still produce them.
-std::string json_real(double v) { return std::isfinite(v) ? real(v) : "null"; }
-
-std::string json_string(const std::string& s) {
-    std::string out = "\"";
+// Names and paths are bytes, not necessarily UTF-8. Each byte becomes the
+// code point of the same number (Latin-1), which the writer escapes as
+// \u0080 .. \u00ff (and control bytes as \u00XX or \n and the like): a reader
+// gets the bytes back by taking each code point as one byte.
+std::string json_bytes(const std::string& s) {
+    std::string out;
     for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
+        if (c < 0x80) {
             out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            // Names are bytes, not necessarily UTF-8: escape anything outside ASCII.
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
         } else {
-            out += static_cast<char>(c);
+            out += static_cast<char>(0xc0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3f));
         }
     }
-    return out + "\"";
+    return out;
 }
 
 // A name as the console shows it: printable ASCII, others as \xNN.
@@ -104,7 +103,7 @@ void print_text(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
         std::fprintf(out, "\n");
     }
 
-    std::fprintf(out, "body parts: %zu (bodies %d)\n", r.body_parts.size(), r.bodies);
+    std::fprintf(out, "body parts: %zu (bodies %lld)\n", r.body_parts.size(), static_cast<long long>(r.bodies));
     for (std::size_t p = 0; p < r.body_parts.size(); ++p) {
         const BodyPartEntry& bp = r.body_parts[p];
         std::fprintf(out, "  %zu submodels %zu  divisor %d\n", p, bp.submodels.size(), bp.body_divisor);
@@ -144,96 +143,86 @@ void print_text(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
 }
 
 void print_json(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
-    std::string j = "{\n  \"files\": [";
-    for (std::size_t i = 0; i < r.files.size(); ++i) {
-        const FileEntry& f = r.files[i];
-        j += std::string(i ? "," : "") + "\n    {\"role\": " + json_string(f.role) +
-             ", \"path\": " + json_string(f.path) + ", \"bytes\": " + std::to_string(f.bytes) + "}";
+    // Keys in the order written here; reals as float32, which every stored
+    // value is, so they print in their shortest form. NaN and infinity, which
+    // JSON lacks and a bad file may still hold, print as null.
+    using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
+                                      std::uint64_t, float>;
+    Json j = Json::object();
+    Json& files = j["files"] = Json::array();
+    for (const FileEntry& f : r.files) {
+        files.push_back({{"role", f.role}, {"path", json_bytes(f.path)}, {"bytes", f.bytes}});
     }
-    j += "\n  ],\n  \"bones\": [";
-    for (std::size_t i = 0; i < r.bones.size(); ++i) {
-        const BoneEntry& b = r.bones[i];
-        j += std::string(i ? "," : "") + "\n    {\"parent\": " + std::to_string(b.parent) + ", \"animated\": [";
-        bool first = true;
+    Json& bones = j["bones"] = Json::array();
+    for (const BoneEntry& b : r.bones) {
+        Json animated = Json::array();
         for (int c = 0; c < 6; ++c) {
-            if (!b.animated[c]) continue;
-            j += std::string(first ? "" : ", ") + json_string(kChannelNames[c]);
-            first = false;
+            if (b.animated[c]) animated.push_back(kChannelNames[c]);
         }
-        j += "], \"controller_slots\": [";
-        for (int c = 0; c < 6; ++c) j += std::string(c ? ", " : "") + std::to_string(b.controller_slot[c]);
-        j += "]}";
+        Json slots = Json::array();
+        for (int c = 0; c < 6; ++c) slots.push_back(b.controller_slot[c]);
+        bones.push_back({{"parent", b.parent}, {"animated", animated}, {"controller_slots", slots}});
     }
-    j += "\n  ],\n  \"controllers\": [";
-    for (std::size_t i = 0; i < r.controllers.size(); ++i) {
-        const ControllerEntry& c = r.controllers[i];
-        j += std::string(i ? "," : "") + "\n    {\"channel\": " + std::to_string(c.channel) +
-             ", \"type\": " + std::to_string(c.type) + ", \"type_name\": " + json_string(type_name(c.type)) +
-             ", \"start\": " + json_real(c.start) + ", \"end\": " + json_real(c.end) + "}";
+    Json& controllers = j["controllers"] = Json::array();
+    for (const ControllerEntry& c : r.controllers) {
+        controllers.push_back({{"channel", c.channel},
+                               {"type", c.type},
+                               {"type_name", type_name(c.type)},
+                               {"start", float(c.start)},
+                               {"end", float(c.end)}});
     }
-    j += "\n  ],\n  \"group_count\": " + std::to_string(r.group_count) + ",\n  \"sequences\": [";
-    for (std::size_t i = 0; i < r.sequences.size(); ++i) {
-        const SequenceEntry& s = r.sequences[i];
-        j += std::string(i ? "," : "") + "\n    {\"name\": " + json_string(s.name) + ", \"fps\": " + json_real(s.fps) +
-             ", \"frames\": " + std::to_string(s.frames) + ", \"length_ms\": " + std::to_string(s.length_ms) +
-             ", \"blend_count\": " + std::to_string(s.blend_count) + ", \"blend_axes\": [";
+    j["group_count"] = r.group_count;
+    Json& sequences = j["sequences"] = Json::array();
+    for (const SequenceEntry& s : r.sequences) {
+        Json axes = Json::array();
         for (int a = 0; a < 2; ++a) {
-            j += std::string(a ? ", " : "") + "{\"type\": " + std::to_string(s.blend_type[a]) +
-                 ", \"start\": " + json_real(s.blend_start[a]) + ", \"end\": " + json_real(s.blend_end[a]) + "}";
+            axes.push_back({{"type", s.blend_type[a]}, {"start", float(s.blend_start[a])}, {"end", float(s.blend_end[a])}});
         }
-        j += "], \"motion_flags\": " + std::to_string(s.motion_flags) +
-             ", \"motion_bone\": " + std::to_string(s.motion_bone) + ", \"group\": " + std::to_string(s.group) + "}";
+        sequences.push_back({{"name", json_bytes(s.name)},
+                             {"fps", float(s.fps)},
+                             {"frames", s.frames},
+                             {"length_ms", s.length_ms},
+                             {"blend_count", s.blend_count},
+                             {"blend_axes", axes},
+                             {"motion_flags", s.motion_flags},
+                             {"motion_bone", s.motion_bone},
+                             {"group", s.group}});
     }
-    j += "\n  ],\n  \"bodies\": " + std::to_string(r.bodies) + ",\n  \"body_parts\": [";
-    for (std::size_t p = 0; p < r.body_parts.size(); ++p) {
-        const BodyPartEntry& bp = r.body_parts[p];
-        j += std::string(p ? "," : "") + "\n    {\"body_divisor\": " + std::to_string(bp.body_divisor) +
-             ", \"submodels\": [";
-        for (std::size_t s = 0; s < bp.submodels.size(); ++s) {
-            const SubmodelEntry& sm = bp.submodels[s];
-            j += std::string(s ? ", " : "") + "{\"vertices\": " + std::to_string(sm.vertices) +
-                 ", \"normals\": " + std::to_string(sm.normals) + ", \"meshes\": " + std::to_string(sm.meshes) +
-                 ", \"triangles\": " + std::to_string(sm.triangles) + "}";
+    j["bodies"] = r.bodies;
+    Json& parts = j["body_parts"] = Json::array();
+    for (const BodyPartEntry& bp : r.body_parts) {
+        Json submodels = Json::array();
+        for (const SubmodelEntry& sm : bp.submodels) {
+            submodels.push_back(
+                {{"vertices", sm.vertices}, {"normals", sm.normals}, {"meshes", sm.meshes}, {"triangles", sm.triangles}});
         }
-        j += "]}";
+        parts.push_back({{"body_divisor", bp.body_divisor}, {"submodels", submodels}});
     }
-    j += std::string("\n  ],\n  \"textures_in_companion\": ") + (r.textures_in_companion ? "true" : "false") +
-         ",\n  \"textures\": [";
-    for (std::size_t i = 0; i < r.textures.size(); ++i) {
-        const TextureEntry& t = r.textures[i];
-        j += std::string(i ? "," : "") + "\n    {\"width\": " + std::to_string(t.width) +
-             ", \"height\": " + std::to_string(t.height) + ", \"upload_width\": " + std::to_string(t.upload_width) +
-             ", \"upload_height\": " + std::to_string(t.upload_height) + ", \"flags\": " + std::to_string(t.flags) +
-             ", \"flag_names\": " + json_string(texture_flag_name(t.flags)) + "}";
+    j["textures_in_companion"] = r.textures_in_companion;
+    Json& textures = j["textures"] = Json::array();
+    for (const TextureEntry& t : r.textures) {
+        textures.push_back({{"width", t.width},
+                            {"height", t.height},
+                            {"upload_width", t.upload_width},
+                            {"upload_height", t.upload_height},
+                            {"flags", t.flags},
+                            {"flag_names", texture_flag_name(t.flags)}});
     }
-    j += "\n  ],\n  \"skins\": {\"families\": " + std::to_string(r.skin_families) +
-         ", \"slots\": " + std::to_string(r.skin_slots) + ", \"table\": [";
-    for (std::size_t f = 0; f < r.skins.size(); ++f) {
-        j += std::string(f ? ", " : "") + "[";
-        for (std::size_t s = 0; s < r.skins[f].size(); ++s)
-            j += std::string(s ? ", " : "") + std::to_string(r.skins[f][s]);
-        j += "]";
-    }
-    j += "]}";
+    j["skins"] = {{"families", r.skin_families}, {"slots", r.skin_slots}, {"table", r.skins}};
     if (pose) {
-        j += ",\n  \"pose\": {\"sequence\": " + std::to_string(pose->sequence) +
-             ", \"name\": " + json_string(pose->name) + ", \"requested_frame\": " + json_real(pose->requested_frame) +
-             ", \"frame\": " + json_real(pose->frame) + ", \"transforms\": [";
-        for (std::size_t i = 0; i < pose->transforms.size(); ++i) {
-            j += std::string(i ? "," : "") + "\n    [";
-            for (int row = 0; row < 3; ++row) {
-                j += std::string(row ? ", " : "") + "[";
-                for (int col = 0; col < 4; ++col) {
-                    j += std::string(col ? ", " : "") + json_real(pose->transforms[i][row][col]);
-                }
-                j += "]";
-            }
-            j += "]";
+        Json transforms = Json::array();
+        for (const Mat34& m : pose->transforms) {
+            Json rows = Json::array();
+            for (int row = 0; row < 3; ++row) rows.push_back({m[row][0], m[row][1], m[row][2], m[row][3]});
+            transforms.push_back(rows);
         }
-        j += "\n  ]}";
+        j["pose"] = {{"sequence", pose->sequence},
+                     {"name", json_bytes(pose->name)},
+                     {"requested_frame", float(pose->requested_frame)},
+                     {"frame", pose->frame},
+                     {"transforms", transforms}};
     }
-    j += "\n}\n";
-    std::fputs(j.c_str(), out);
+    std::fputs((j.dump(2, ' ', true) + "\n").c_str(), out);
 }
 
 }  // namespace info

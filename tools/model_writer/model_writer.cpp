@@ -1,11 +1,13 @@
 #include "tools/model_writer/model_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "model/model_format.h"
+#include "model/model_loader.h"
 
 namespace mdlw {
 namespace {
@@ -271,26 +273,36 @@ Files build(const Model& m) {
     return f;
 }
 
-static void write_bytes(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+static bool write_bytes(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string& error) {
     FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) fail("cannot write " + path);
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) fail("short write " + path);
-    std::fclose(out);
+    if (!out) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const int write_errno = errno;
+    // A full disk may only show when the buffered rest is flushed at close.
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        error = "cannot write " + path + ": " + std::strerror(written ? errno : write_errno);
+        return false;
+    }
+    return true;
 }
 
-static std::string companion(const std::string& path, const std::string& suffix) {
-    std::string stem = path.size() >= 4 ? path.substr(0, path.size() - 4) : std::string();
-    return stem + suffix;
+bool write_files(const Files& f, const std::string& path, std::string& error) {
+    if (!write_bytes(f.main, path, error)) return false;
+    // The names the loader looks for.
+    if (!f.textures.empty() && !write_bytes(f.textures, mdl::texture_file_name(path), error)) return false;
+    for (std::size_t g = 1; g < f.groups.size(); ++g) {
+        if (!write_bytes(f.groups[g], mdl::group_file_name(path, int(g)), error)) return false;
+    }
+    return true;
 }
 
 void write(const Files& f, const std::string& path) {
-    write_bytes(f.main, path);
-    if (!f.textures.empty()) write_bytes(f.textures, companion(path, "T.mdl"));
-    for (std::size_t g = 1; g < f.groups.size(); ++g) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%02d.mdl", static_cast<int>(g));
-        write_bytes(f.groups[g], companion(path, suffix));
-    }
+    std::string error;
+    if (!write_files(f, path, error)) fail(error);
 }
 
 void write(const Model& model, const std::string& path) { write(build(model), path); }

@@ -126,8 +126,11 @@ struct Files {
 // beyond the reach of its 16-bit channel offset.
 Files build(const Model& model);
 
-// Writes the main file to `path` and its companions beside it ("T.mdl" and
-// "%02d.mdl" written over the path's last four characters).
+// Writes the main file to `path` and its companions beside it, named as the
+// loader looks for them (mdl::texture_file_name, mdl::group_file_name). On
+// failure returns false with the path and the reason in `error`.
+bool write_files(const Files& files, const std::string& path, std::string& error);
+// The same for tests and fixtures: a failure ends the process with the message.
 void write(const Files& files, const std::string& path);
 void write(const Model& model, const std::string& path);
 

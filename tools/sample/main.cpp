@@ -7,12 +7,15 @@
 
 namespace {
 
+constexpr int kExitCannotWrite = 3;  // as penwick-shot for an output it cannot write
+
 void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: penwick-sample OUT.mdl\n"
                  "Writes the sample robot to OUT.mdl, with its textures in OUTT.mdl and its\n"
                  "\"scan\" sequence in OUT01.mdl (the last four characters of the path are\n"
-                 "replaced, as the viewer does when it looks for them).\n");
+                 "replaced, as the viewer does when it looks for them).\n"
+                 "Exit status: 0 written, 2 bad arguments, 3 a file could not be written.\n");
 }
 
 }  // namespace
@@ -32,6 +35,10 @@ int main(int argc, char** argv) {
                      path.c_str());
         return 2;
     }
-    mdlw::write(sample::sample_model(), path);
+    std::string error;
+    if (!mdlw::write_files(mdlw::build(sample::sample_model()), path, error)) {
+        std::fprintf(stderr, "penwick-sample: %s\n", error.c_str());
+        return kExitCannotWrite;
+    }
     return 0;
 }

@@ -1,8 +1,10 @@
 // penwick-shot: renders one frame of a model as the viewer draws it and
 // writes it as a PNG.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "model/model_rules.h"
 #include "model/texture_upload.h"
 #include "tools/common/cli_numbers.h"
 #include "tools/common/viewer_setup.h"
@@ -40,15 +42,6 @@ int bad_option(const std::string& why) {
     std::fprintf(stderr, "penwick-shot: %s\n", why.c_str());
     std::fprintf(stderr, "try 'penwick-shot --help'\n");
     return tools::kExitBadOption;
-}
-
-// The viewer's body count: the last body part's submodel count times its divisor.
-int body_count(const ModelInstance& m) {
-    const mdl::ModelHeader h = m.main_header();
-    if (h.body_part_count() <= 0) return 0;
-    mdl::BodyPartRecord last{m.header.data() + h.body_part_offset() +
-                             std::size_t(h.body_part_count() - 1) * mdl::BodyPartRecord::kSize};
-    return last.submodel_count() * last.body_divisor();
 }
 
 }  // namespace
@@ -115,7 +108,7 @@ int main(int argc, char** argv) {
         return bad_option("--sequence: no sequence '" + sequence_key + "' (the model has " +
                           std::to_string(model.sequence_total()) + ")");
     }
-    const int bodies = body_count(model);
+    const std::int64_t bodies = mdl::body_count(model.header.data());
     if (body != 0 && body >= bodies) {
         return bad_option("--body: " + std::to_string(body) + " is not below the model's " + std::to_string(bodies) +
                           " bodies");

@@ -1,0 +1,40 @@
+// Rules about a model that several programs need, each in one place: the
+// viewer, validation, pose evaluation and the tools call these, so a fix to
+// one (a 64-bit product, group record 0) reaches them all.
+#pragma once
+
+#include <cstdint>
+
+#include "model/model_format.h"
+
+namespace mdl {
+
+// The bodies one body part spans: its submodel count times its divisor, in
+// 64 bits (validation bounds each factor, not their product).
+inline std::int64_t part_body_span(BodyPartRecord part) {
+    return std::int64_t(part.submodel_count()) * part.body_divisor();
+}
+
+// The number of bodies the viewer steps through: the span of the last body
+// part, 0 for a model without body parts. `main_file` holds validated records.
+inline std::int64_t body_count(const std::uint8_t* main_file) {
+    const ModelHeader h{main_file};
+    if (h.body_part_count() <= 0) return 0;
+    return part_body_span(BodyPartRecord{main_file + h.body_part_offset() +
+                                         std::size_t(h.body_part_count() - 1) * BodyPartRecord::kSize});
+}
+
+// Where sequence `s`'s animation arrays start: a byte offset into the buffer
+// of its group, the main file for group 0 and group file s.group() otherwise.
+// Main-file sequences are found through group record 0, which is read also
+// when group_count is 0; that record must lie inside `main_file`.
+inline std::int64_t sequence_anim_start(const std::uint8_t* main_file, SequenceRecord s) {
+    std::int64_t at = s.anim_offset();
+    if (s.group() == 0) {
+        const ModelHeader h{main_file};
+        at += GroupRecord{main_file + h.group_offset()}.data_offset();
+    }
+    return at;
+}
+
+}  // namespace mdl
