@@ -109,10 +109,13 @@ LoadError as_error(const std::string& path, const std::string& reason) {
 LoadError upload_file_textures(const std::string& path, TextureUploader upload, FileBuffer& file) {
     if (LoadError e = as_error(path, check_uploaded_textures(file))) return e;
     if (!upload) return LoadError{};
-    ModelHeader h{file.data()};
-    if (h.texture_offset() == 0) return LoadError{};
-    for (std::int32_t i = 0; i < h.texture_count(); ++i) {
-        std::uint8_t* record = file.data() + h.texture_offset() + std::size_t(i) * TextureRecord::kSize;
+    // The array is read from the header once: it is the array validation
+    // checked, whatever the uploads store into the buffer on the way.
+    const ModelHeader h{file.data()};
+    const std::int32_t offset = h.texture_offset(), count = h.texture_count();
+    if (offset == 0) return LoadError{};
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint8_t* record = file.data() + offset + std::size_t(i) * TextureRecord::kSize;
         TextureRecord t{record};
         const std::uint8_t* pixels = file.data() + t.pixel_offset();
         const std::uint8_t* palette = pixels + std::size_t(t.width()) * std::size_t(t.height());

@@ -160,6 +160,71 @@ TEST(LoadOrder, AnInvalidMainFileOpensNoCompanionAndUploadsNothing) {
     EXPECT_TRUE(mi.header.empty()) << "a failed load leaves the instance as it was";
 }
 
+
+// Texture record 0 lies over the header so that its pixel_offset field is the
+// header's texture_offset: storing the first name there used to move the
+// texture array, and the second pass then took a record nobody had checked.
+// No bones and no body parts, so the records over the header's tail and the
+// first sequence fall on bytes nothing else reads.
+struct UploadSeen {
+    static inline std::vector<const std::uint8_t*> records;
+    static inline std::vector<std::int32_t> widths;
+    static void record(std::uint8_t* texture, const std::uint8_t*, const std::uint8_t*) {
+        records.push_back(texture);
+        widths.push_back(mdl::TextureRecord{texture}.width());
+        mdl::store_texture_name(texture, std::int32_t(records.size()));
+    }
+};
+
+mdlw::Files texture_array_over_the_header() {
+    mdlw::Model m;
+    mdlw::Sequence s;
+    s.name = "idle";
+    s.anims.resize(1);
+    m.sequences.push_back(s);
+    m.textures = {fixture::solid_texture(4, 4, 1), fixture::solid_texture(4, 4, 2)};
+    mdlw::Files built = mdlw::build(m);
+    // Record 0 at 108: flags = group_count 1, width = group_offset, height =
+    // texture_count 2, pixel_offset = texture_offset 108. Record 1 at 188
+    // lies over the unread bytes of the header's tail and of sequence 0.
+    const std::int32_t first_pixels = mdlw::get_i32(built.main, mdlw::get_i32(built.main, 184) + 76);
+    mdlw::put_i32(built.main, mdl::ModelHeader::kTextureOffset, 108);
+    mdlw::put_i32(built.main, 188 + 68, 4);
+    mdlw::put_i32(built.main, 188 + 72, 4);
+    mdlw::put_i32(built.main, 188 + 76, first_pixels);
+    const std::size_t width0 = std::size_t(mdlw::get_i32(built.main, 176));
+    built.main.resize(std::max(built.main.size(), 108 + 2 * width0 + 768));
+    return built;
+}
+
+TEST(TextureUploadLoop, UploadsTheArrayThatWasValidated) {
+    const mdlw::Files built = texture_array_over_the_header();
+    fixture::serve(built, "w.mdl");
+    UploadSeen::records.clear();
+    UploadSeen::widths.clear();
+    mdl::ModelFiles files;
+    mdl::LoadError err = mdl::load_model_files("w.mdl", fixture::memory_reader, UploadSeen::record, files);
+    ASSERT_FALSE(err) << err.message();
+    ASSERT_EQ(UploadSeen::records.size(), 2u);
+    EXPECT_EQ(UploadSeen::records[0] - files.main.data(), 108);
+    EXPECT_EQ(UploadSeen::records[1] - files.main.data(), 188);
+    EXPECT_EQ(UploadSeen::widths, (std::vector<std::int32_t>{mdlw::get_i32(built.main, 176), 4}));
+
+    // The same layout as a texture file.
+    mdlw::Model main = fixture::minimal_model();
+    main.separate_textures = true;
+    mdlw::Files both = mdlw::build(main);
+    both.textures = built.main;
+    fixture::serve(both, "w.mdl");
+    UploadSeen::records.clear();
+    UploadSeen::widths.clear();
+    mdl::ModelFiles from_texture_file;
+    err = mdl::load_model_files("w.mdl", fixture::memory_reader, UploadSeen::record, from_texture_file);
+    ASSERT_FALSE(err) << err.message();
+    ASSERT_EQ(UploadSeen::records.size(), 2u);
+    EXPECT_EQ(UploadSeen::records[0] - from_texture_file.texture_file.data(), 108);
+    EXPECT_EQ(UploadSeen::records[1] - from_texture_file.texture_file.data(), 188);
+}
 bool short_reader(const std::string& path, mdl::FileBuffer& out, bool& short_read) {
     if (!fixture::memory_reader(path, out, short_read)) return false;
     out.expected_size = out.size;
