@@ -88,6 +88,10 @@ void ModelInstance::draw() {
 
 void ModelInstance::select_submodel(int part) {
     const mdl::ModelHeader h = main_header();
+    // Without body parts body_part_offset was never checked and there is no
+    // record to read: nothing is selected. draw does not call this then, but
+    // any caller may.
+    if (h.body_part_count() <= 0) return;
     // draw passes 0 .. body_part_count - 1; anything else (negative indices
     // too, which would read before the array) falls back to the first part.
     if (part < 0 || part >= h.body_part_count()) part = 0;

@@ -8,6 +8,7 @@
 #include "pose/pose.h"
 #include "render/render_state.h"
 #include "render/submodel_passes.h"
+#include "tests/model/fixture_files.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -208,6 +209,30 @@ TEST(SelectSubmodel, BodyNumberIsMixedRadix) {
         EXPECT_EQ(m.body_total(), 2);
         m.select_submodel(-1);
         EXPECT_EQ(submodel_index(0), c.low) << "body " << c.body;
+    }
+}
+
+// Without body parts there is no record to select from: body_part_offset is
+// then unchecked, and here points at header bytes that look like a part (and
+// then like one whose divisor is 0). Any caller may select; nothing changes.
+TEST(SelectSubmodel, WithoutBodyPartsDoesNothing) {
+    mdlw::Model model = renderfix::one_bone_model();
+    model.textures.push_back(renderfix::solid_texture(4, 4, {255, 255, 255}));
+    mdlw::Files built = mdlw::build(model);
+    ASSERT_EQ(mdlw::get_i32(built.main, mdl::ModelHeader::kBodyPartCount), 0);
+    mdlw::put_i32(built.main, mdl::ModelHeader::kBodyPartOffset, 0);
+    for (const std::int32_t divisor : {1, 0}) {
+        mdlw::put_i32(built.main, mdl::BodyPartRecord::kSubmodelCount, 1);
+        mdlw::put_i32(built.main, mdl::BodyPartRecord::kBodyDivisor, divisor);
+        mdlw::put_i32(built.main, mdl::BodyPartRecord::kSubmodelOffset, 0);
+        fixture::serve(built, "none.mdl");
+        ModelInstance m;
+        const mdl::LoadError err = m.load_with("none.mdl", fixture::memory_reader, nullptr);
+        ASSERT_FALSE(err) << err.message();
+        m.set_body(3);
+        for (int part : {0, 1, -1}) m.select_submodel(part);
+        EXPECT_EQ(m.body_total(), 0) << "divisor " << divisor;
+        EXPECT_EQ(m.submodel.at, nullptr) << "divisor " << divisor;
     }
 }
 
