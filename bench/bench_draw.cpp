@@ -18,7 +18,7 @@
 #include "model/model_loader.h"
 #include "pose/model_instance.h"
 #include "pose/pose.h"
-#include "render/render_state.h"
+#include "render/draw_context.h"
 #include "render/submodel_passes.h"
 #include "tools/model_writer/model_writer.h"
 
@@ -81,11 +81,14 @@ mdlw::Model bench_model(std::int32_t flags) {
     return model;
 }
 
+// The light and scratch arrays of the passes, as a viewer keeps one.
+DrawContext dc;
+
 // Rotations and translations that differ per bone.
-void pose_bones() {
+void pose_bones(ModelInstance& m) {
     for (int b = 0; b < kBones; ++b) {
         const double a = 0.37 * b, c = std::cos(a), s = std::sin(a);
-        bone_transform[b] = Mat34{{{float(c), float(-s), 0, float(b)}, {float(s), float(c), 0, 2.0f}, {0, 0, 1, float(-b)}}};
+        m.pose.bone_transform[b] = Mat34{{{float(c), float(-s), 0, float(b)}, {float(s), float(c), 0, 2.0f}, {0, 0, 1, float(-b)}}};
     }
 }
 
@@ -103,15 +106,15 @@ ModelInstance& loaded(std::int32_t flags) {
         }
         m.select_submodel(0);
     }
-    pose_bones();
-    m.setup_lights();
+    pose_bones(m);
+    m.setup_lights(dc);
     return m;
 }
 
 void submodel_passes(ModelInstance& m) {
     const SkinRow row = resolve_skin_row(m);
-    transform_vertices(m);
-    light_normals(m, row);
+    transform_vertices(m, dc);
+    light_normals(m, dc, row);
     benchmark::ClobberMemory();
 }
 
@@ -126,10 +129,10 @@ BENCHMARK(BM_SubmodelPasses);
 void BM_SubmodelPassesChrome(benchmark::State& state) {
     ModelInstance& m = loaded(mdl::TEX_CHROME);
     for (auto _ : state) {
-        ++draw_count;  // each iteration is a new draw: chrome vectors once per bone
+        ++dc.draw_count;  // each iteration is a new draw: chrome vectors once per bone
         const SkinRow row = resolve_skin_row(m);
-        transform_vertices(m);
-        light_normals(m, row);
+        transform_vertices(m, dc);
+        light_normals(m, dc, row);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -167,22 +170,22 @@ void escape_results() {
 
 // One kernel transform per vertex and one kernel dot product per normal, over
 // aligned arrays: the floor the passes are held against.
-void baseline(const BaselineData& d) {
-    for (int v = 0; v < kCount; ++v) vec_transform(d.vertices[v], bone_transform[d.vertex_bones[v]], baseline_out[v]);
-    for (int n = 0; n < kCount; ++n) baseline_dots[n] = float(vec_dot(d.normals[n], bone_light_dir[d.normal_bones[n]]));
+void baseline(const BaselineData& d, const ModelInstance& m) {
+    for (int v = 0; v < kCount; ++v) vec_transform(d.vertices[v], m.pose.bone_transform[d.vertex_bones[v]], baseline_out[v]);
+    for (int n = 0; n < kCount; ++n) baseline_dots[n] = float(vec_dot(d.normals[n], dc.bone_light_dir[d.normal_bones[n]]));
     escape_results();
 }
 
 // A stricter floor: the same arithmetic with each bone's matrix and light
 // direction widened to double once per run of that bone, as the passes do.
-void baseline_widened_once(const BaselineData& d) {
+void baseline_widened_once(const BaselineData& d, const ModelInstance& m) {
     int run = -1;
     double t[3][4] = {};
     for (int v = 0; v < kCount; ++v) {
         if (d.vertex_bones[v] != run) {
             run = d.vertex_bones[v];
             for (int r = 0; r < 3; ++r) {
-                for (int c = 0; c < 4; ++c) t[r][c] = bone_transform[run][r][c];
+                for (int c = 0; c < 4; ++c) t[r][c] = m.pose.bone_transform[run][r][c];
             }
         }
         const double x = d.vertices[v][0], y = d.vertices[v][1], z = d.vertices[v][2];
@@ -193,7 +196,7 @@ void baseline_widened_once(const BaselineData& d) {
     for (int n = 0; n < kCount; ++n) {
         if (d.normal_bones[n] != run) {
             run = d.normal_bones[n];
-            for (int c = 0; c < 3; ++c) l[c] = bone_light_dir[run][c];
+            for (int c = 0; c < 3; ++c) l[c] = dc.bone_light_dir[run][c];
         }
         baseline_dots[n] = float(d.normals[n][0] * l[0] + d.normals[n][1] * l[1] + d.normals[n][2] * l[2]);
     }
@@ -201,15 +204,17 @@ void baseline_widened_once(const BaselineData& d) {
 }
 
 void BM_Baseline(benchmark::State& state) {
-    const BaselineData& d = baseline_data(loaded(0));
-    for (auto _ : state) baseline(d);
+    const ModelInstance& m = loaded(0);
+    const BaselineData& d = baseline_data(m);
+    for (auto _ : state) baseline(d, m);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_Baseline);
 
 void BM_BaselineWidenedOnce(benchmark::State& state) {
-    const BaselineData& d = baseline_data(loaded(0));
-    for (auto _ : state) baseline_widened_once(d);
+    const ModelInstance& m = loaded(0);
+    const BaselineData& d = baseline_data(m);
+    for (auto _ : state) baseline_widened_once(d, m);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_BaselineWidenedOnce);
@@ -225,9 +230,9 @@ void BM_Interleaved(benchmark::State& state) {
         const double t0 = thread_seconds();
         submodel_passes(m);
         const double t1 = thread_seconds();
-        baseline(d);
+        baseline(d, m);
         const double t2 = thread_seconds();
-        baseline_widened_once(d);
+        baseline_widened_once(d, m);
         const double t3 = thread_seconds();
         passes += t1 - t0;
         floor += t2 - t1;
@@ -243,7 +248,7 @@ BENCHMARK(BM_Interleaved);
 void BM_VertexPass(benchmark::State& state) {
     ModelInstance& m = loaded(0);
     for (auto _ : state) {
-        transform_vertices(m);
+        transform_vertices(m, dc);
         benchmark::ClobberMemory();
     }
 }
@@ -252,7 +257,7 @@ BENCHMARK(BM_VertexPass);
 void BM_LightingPass(benchmark::State& state) {
     ModelInstance& m = loaded(0);
     for (auto _ : state) {
-        light_normals(m, resolve_skin_row(m));
+        light_normals(m, dc, resolve_skin_row(m));
         benchmark::ClobberMemory();
     }
 }

@@ -35,14 +35,6 @@ inline int run_value(const std::uint8_t* run, int i) {
     return AnimValue{run + (std::ptrdiff_t(i) + 1) * std::ptrdiff_t(kEntry)}.value();
 }
 
-// Stages of evaluate_sequence: every bone's rotation angles at the frame and
-// at its successor, whether they are close, and their quaternions.
-Vec3 frame_angles[mdl::kMaxBones];
-Vec3 next_angles[mdl::kMaxBones];
-bool angles_close[mdl::kMaxBones];
-Quat frame_quats[mdl::kMaxBones];
-Quat next_quats[mdl::kMaxBones];
-
 struct FramePosition {
     int k;
     double frac;
@@ -157,6 +149,11 @@ void evaluate_sequence(ModelInstance& model, PoseSet& pose, mdl::SequenceRecord 
 
     const int bone_count = model.main_header().bone_count();
     const std::uint8_t* bones = model.header.data() + model.main_header().bone_offset();
+    Vec3* frame_angles = model.pose.frame_angles;
+    Vec3* next_angles = model.pose.next_angles;
+    bool* angles_close = model.pose.angles_close;
+    Quat* frame_quats = model.pose.frame_quats;
+    Quat* next_quats = model.pose.next_quats;
     // What bone_rotation and bone_position do per bone, in stages over all
     // bones: the branchy decoding, then the Euler conversions, then the
     // slerps. Each stage's trigonometry runs back to back, which measured a

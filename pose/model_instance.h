@@ -14,6 +14,9 @@
 #include "model/model_format.h"
 #include "model/model_loader.h"
 #include "pose/math3d.h"
+#include "pose/pose.h"
+
+struct DrawContext;
 
 struct ModelInstance {
     // Fields, in the order of the format's instance record. `body_total` and
@@ -34,6 +37,9 @@ struct ModelInstance {
     const mdl::FileBuffer* texture_source = nullptr; // &header or &texture_file
     mdl::FileBuffer group_data[mdl::kMaxGroups];     // entry 0 unused
     float adjust[mdl::kMaxControllers] = {};
+
+    // Pose evaluation's output and scratch (pose/pose.h).
+    PoseContext pose;
 
     // Storage for the texture companion when the main file has no textures.
     mdl::FileBuffer texture_file;
@@ -78,13 +84,14 @@ struct ModelInstance {
     void compute_pose();
     void compute_adjust();
 
-    // Lighting and chrome (render/lighting.cpp).
-    void setup_lights();
-    float shade_normal(int bone, std::int32_t flags, const Vec3& normal) const;
-    void chrome_coords(int bone, const Vec3& normal, std::int32_t st[2]) const;
+    // Lighting and chrome (render/lighting.cpp), into the caller's context.
+    void setup_lights(DrawContext& dc) const;
+    float shade_normal(const DrawContext& dc, int bone, std::int32_t flags, const Vec3& normal) const;
+    void chrome_coords(DrawContext& dc, int bone, const Vec3& normal, std::int32_t st[2]) const;
 
-    // Drawing (render/draw.cpp).
-    void draw();
+    // Drawing (render/draw.cpp). The context holds the light and the scratch
+    // arrays; the caller owns it, allocated once, so drawing allocates nothing.
+    void draw(DrawContext& dc);
     void select_submodel(int part);
-    void draw_submodel();
+    void draw_submodel(DrawContext& dc);
 };

@@ -7,9 +7,6 @@
 #include "model/model_rules.h"
 #include "pose/model_instance.h"
 
-PoseSet pose_sets[kPoseSetCount];
-Mat34 bone_transform[mdl::kMaxBones];
-
 const std::uint8_t* anim_base(const ModelInstance& model, mdl::SequenceRecord s) {
     const std::int32_t group = s.group();
     const mdl::FileBuffer& buf = group == 0 ? model.header : model.group_data[group];
@@ -40,6 +37,8 @@ void ModelInstance::compute_pose() {
     const int bone_count = h.bone_count();
     const std::size_t stride = std::size_t(bone_count) * mdl::AnimChannels::kSize;
 
+    PoseSet* pose_sets = pose.pose_sets;
+    Mat34* bone_transform = pose.bone_transform;
     PoseSet& s1 = pose_sets[0];
     const std::uint8_t* data = anim_base(*this, s);
     evaluate_sequence(*this, s1, s, data, frame);

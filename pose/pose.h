@@ -1,8 +1,8 @@
 // Pose evaluation: the bone transforms of the current sequence and frame.
 //
-// Three jobs over fixed, process-wide arrays: decoding one animation into a
-// local pose per bone (evaluate_sequence), blending local poses
-// (blend_poses), and composing the hierarchy into bone_transform
+// Three jobs over fixed arrays of the instance's PoseContext: decoding one
+// animation into a local pose per bone (evaluate_sequence), blending local
+// poses (blend_poses), and composing the hierarchy into bone_transform
 // (ModelInstance::compute_pose). Every offset and index read here was checked
 // when the model was loaded, so nothing is checked again and nothing is
 // allocated.
@@ -21,21 +21,35 @@ struct PoseSet {
     Quat rotation[mdl::kMaxBones];
 };
 
-// One pose set per animation of a 4-way blended sequence, S1 .. S4 in that
-// order; S1 also receives the blended result.
 constexpr int kPoseSetCount = 4;
-extern PoseSet pose_sets[kPoseSetCount];
 
-// Bone i's transform from bone space to model space, filled by
-// ModelInstance::compute_pose for bones 0 .. bone_count - 1.
-extern Mat34 bone_transform[mdl::kMaxBones];
+// Everything pose evaluation writes, held by the instance (allocated with
+// it, so evaluating allocates nothing) and reset by making a new one.
+struct PoseContext {
+    // One pose set per animation of a 4-way blended sequence, S1 .. S4 in
+    // that order; S1 also receives the blended result.
+    PoseSet pose_sets[kPoseSetCount] = {};
+
+    // Bone i's transform from bone space to model space, filled by
+    // ModelInstance::compute_pose for bones 0 .. bone_count - 1.
+    Mat34 bone_transform[mdl::kMaxBones] = {};
+
+    // Stages of evaluate_sequence: every bone's rotation angles at the frame
+    // and at its successor, whether they are close, and their quaternions.
+    Vec3 frame_angles[mdl::kMaxBones] = {};
+    Vec3 next_angles[mdl::kMaxBones] = {};
+    bool angles_close[mdl::kMaxBones] = {};
+    Quat frame_quats[mdl::kMaxBones] = {};
+    Quat next_quats[mdl::kMaxBones] = {};
+};
 
 // Start of a sequence's animation data: the AnimChannels array of its first
 // animation, in the main file or in the sequence's group file.
 const std::uint8_t* anim_base(const ModelInstance& model, mdl::SequenceRecord s);
 
 // Local pose of every bone for the animation whose AnimChannels array starts
-// at `data`, at `frame`. Refreshes the model's controller adjustments first.
+// at `data`, at `frame`, with the model's decode scratch (model.pose).
+// Refreshes the model's controller adjustments first.
 void evaluate_sequence(ModelInstance& model, PoseSet& pose, mdl::SequenceRecord s, const std::uint8_t* data,
                        float frame);
 

@@ -6,12 +6,15 @@
 
 #include "model/model_rules.h"
 #include "pose/model_instance.h"
-#include "render/render_state.h"
+#include "render/draw_context.h"
 #include "render/submodel_passes.h"
 
 namespace {
 
-void draw_meshes(const ModelInstance& m, SkinRow row) {
+void draw_meshes(const ModelInstance& m, const DrawContext& dc, SkinRow row) {
+    const std::int32_t(*chrome_st)[2] = dc.chrome_st;
+    const Vec3* light_value = dc.light_value;
+    const Vec3* world_vertex = dc.world_vertex;
     const std::uint8_t* base = m.header.data();
     const mdl::SubmodelRecord sm = m.submodel;
     const std::uint8_t* meshes = base + sm.mesh_offset();
@@ -58,11 +61,11 @@ void draw_meshes(const ModelInstance& m, SkinRow row) {
 
 }  // namespace
 
-void ModelInstance::draw() {
+void ModelInstance::draw(DrawContext& dc) {
     // Counted before anything else, also for a model with nothing to draw:
     // the chrome stamps of the previous draw must go stale. Unsigned so that
     // a very long session wraps instead of overflowing.
-    draw_count = std::int32_t(std::uint32_t(draw_count) + 1u);
+    dc.draw_count = std::int32_t(std::uint32_t(dc.draw_count) + 1u);
     const int parts = main_header().body_part_count();
     if (parts == 0) return;
 
@@ -74,12 +77,12 @@ void ModelInstance::draw() {
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
     compute_pose();
-    setup_lights();
+    setup_lights(dc);
 
     body_total_ = 0;
     for (int i = 0; i < parts; ++i) {
         select_submodel(i);
-        draw_submodel();
+        draw_submodel(dc);
     }
 
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -109,12 +112,12 @@ void ModelInstance::select_submodel(int part) {
     submodel = mdl::SubmodelRecord{header.data() + bp.submodel_offset() + mdl::SubmodelRecord::kSize * index};
 }
 
-void ModelInstance::draw_submodel() {
+void ModelInstance::draw_submodel(DrawContext& dc) {
     const SkinRow row = resolve_skin_row(*this);
-    transform_vertices(*this);
-    light_normals(*this, row);
+    transform_vertices(*this, dc);
+    light_normals(*this, dc, row);
     // Only the mode: culling itself stays off, so both sides of every
     // triangle are drawn.
     glCullFace(GL_FRONT);
-    draw_meshes(*this, row);
+    draw_meshes(*this, dc, row);
 }

@@ -2,7 +2,6 @@
 #include "render/lighting.h"
 
 #include "pose/model_instance.h"
-#include "pose/pose.h"
 
 void light_from_dots(const LightTerms& k, const double* dots, float* out, int count) {
     int i = 0;
@@ -24,40 +23,39 @@ void light_from_dots(const LightTerms& k, const double* dots, float* out, int co
     for (; i < count; ++i) out[i] = light_from_dot(k, dots[i]);
 }
 
-void ModelInstance::setup_lights() {
-    ambient_light = 32;
-    shade_light = 192.0f;
-    light_dir = Vec3{{0.0f, 0.0f, -1.0f}};
-    light_color = Vec3{{1.0f, 1.0f, 1.0f}};
+void ModelInstance::setup_lights(DrawContext& dc) const {
+    dc.ambient_light = 32;
+    dc.shade_light = 192.0f;
+    dc.light_dir = Vec3{{0.0f, 0.0f, -1.0f}};
+    dc.light_color = Vec3{{1.0f, 1.0f, 1.0f}};
     // The light is fixed in model space; turning it into each bone's space
     // once here lets the normals stay in the bone space the file stores.
     const int bones = main_header().bone_count();
-    for (int i = 0; i < bones; ++i) vec_rotate_inv(light_dir, bone_transform[i], bone_light_dir[i]);
+    for (int i = 0; i < bones; ++i) vec_rotate_inv(dc.light_dir, pose.bone_transform[i], dc.bone_light_dir[i]);
 }
 
-float ModelInstance::shade_normal(int bone, std::int32_t flags, const Vec3& normal) const {
-    return shade_value(bone, flags, normal);
+float ModelInstance::shade_normal(const DrawContext& dc, int bone, std::int32_t flags, const Vec3& normal) const {
+    return shade_value(dc, bone, flags, normal);
 }
 
-void update_chrome_vectors(int bone, const Vec3& origin) {
-    const Mat34& m = bone_transform[bone];
+void update_chrome_vectors(DrawContext& dc, const Mat34& m, int bone, const Vec3& origin) {
     Vec3 d{{m[0][3] - origin[0], m[1][3] - origin[1], m[2][3] - origin[2]}};
     vec_normalize(d);
     Vec3 up;
-    vec_cross(d, chrome_ref, up);
+    vec_cross(d, dc.chrome_ref, up);
     vec_normalize(up);
     Vec3 right;
     vec_cross(d, up, right);
     vec_normalize(right);
-    vec_rotate_inv(up, m, chrome_up[bone]);
-    vec_rotate_inv(right, m, chrome_right[bone]);
-    chrome_stamp[bone] = draw_count;
+    vec_rotate_inv(up, m, dc.chrome_up[bone]);
+    vec_rotate_inv(right, m, dc.chrome_right[bone]);
+    dc.chrome_stamp[bone] = dc.draw_count;
 }
 
-void ModelInstance::chrome_coords(int bone, const Vec3& normal, std::int32_t st[2]) const {
+void ModelInstance::chrome_coords(DrawContext& dc, int bone, const Vec3& normal, std::int32_t st[2]) const {
     // bone_transform is fixed for the whole draw, so the first chrome normal
     // of a bone computes its vectors for every body part of that draw.
-    if (chrome_stamp[bone] != draw_count) update_chrome_vectors(bone, origin);
-    st[0] = chrome_texel(vec_dot(normal, chrome_right[bone]));
-    st[1] = chrome_texel(vec_dot(normal, chrome_up[bone]));
+    if (dc.chrome_stamp[bone] != dc.draw_count) update_chrome_vectors(dc, pose.bone_transform[bone], bone, origin);
+    st[0] = chrome_texel(vec_dot(normal, dc.chrome_right[bone]));
+    st[1] = chrome_texel(vec_dot(normal, dc.chrome_up[bone]));
 }

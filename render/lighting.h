@@ -1,6 +1,7 @@
 // Per-normal lighting and chrome texel coordinates, inline so that the
 // lighting pass over a submodel pays no call per normal. The member
-// ModelInstance::shade_normal is shade_value.
+// ModelInstance::shade_normal is shade_value. The light comes from the
+// caller's DrawContext.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 #include "model/model_format.h"
 #include "pose/math3d.h"
-#include "render/render_state.h"
+#include "render/draw_context.h"
 
 // Truncation toward zero that is defined for every double: NaN gives 0 and
 // values beyond the int32 range saturate. A normal read from a file may hold
@@ -38,15 +39,16 @@ inline double positive_part(double x) { return x > 0.0 ? x : 0.0; }
 #endif
 
 // The light's constants, read once per pass: stores into the float scratch
-// arrays could alias the globals, which would otherwise be reloaded per normal.
+// arrays could alias the context's fields, which would otherwise be reloaded
+// per normal.
 struct LightTerms {
     double ambient;
     double shade;
     double l;  // the softening factor, at least 1
 };
 
-inline LightTerms light_terms() {
-    return LightTerms{double(ambient_light), double(shade_light), lambert > 1.0f ? double(lambert) : 1.0};
+inline LightTerms light_terms(const DrawContext& dc) {
+    return LightTerms{double(dc.ambient_light), double(dc.shade_light), dc.lambert > 1.0f ? double(dc.lambert) : 1.0};
 }
 
 // Light value of every normal of a flat-shaded texture, whatever its
@@ -81,10 +83,10 @@ inline double light_dot(const double light[3], const Vec3& normal) {
     return normal[0] * light[0] + double(normal[1]) * light[1] + double(normal[2]) * light[2];
 }
 
-inline float shade_value(int bone, std::int32_t flags, const Vec3& normal) {
-    const LightTerms k = light_terms();
+inline float shade_value(const DrawContext& dc, int bone, std::int32_t flags, const Vec3& normal) {
+    const LightTerms k = light_terms(dc);
     if (flags & mdl::TEX_FLAT) return flat_light(k);
-    const Vec3& d = bone_light_dir[bone];
+    const Vec3& d = dc.bone_light_dir[bone];
     const double light[3] = {d[0], d[1], d[2]};
     return light_from_dot(k, light_dot(light, normal));
 }
@@ -93,5 +95,6 @@ inline float shade_value(int bone, std::int32_t flags, const Vec3& normal) {
 // bone's chrome vectors: -1..1 maps onto 0..64.
 inline std::int32_t chrome_texel(double dot) { return saturating_trunc((dot + 1.0) * 32.0); }
 
-// Recomputes the chrome vectors of `bone` for the current draw_count.
-void update_chrome_vectors(int bone, const Vec3& origin);
+// Recomputes the chrome vectors of `bone`, whose transform is `bone_matrix`,
+// for the context's current draw_count.
+void update_chrome_vectors(DrawContext& dc, const Mat34& bone_matrix, int bone, const Vec3& origin);

@@ -1,8 +1,6 @@
 #include "render/submodel_passes.h"
 
-#include "pose/pose.h"
 #include "render/lighting.h"
-#include "render/render_state.h"
 
 SkinRow resolve_skin_row(ModelInstance& m) {
     const mdl::ModelHeader t = m.texture_header();
@@ -12,7 +10,7 @@ SkinRow resolve_skin_row(ModelInstance& m) {
     return SkinRow{base + t.skin_offset() + row_bytes * std::size_t(m.skin), base + t.texture_offset()};
 }
 
-void transform_vertices(const ModelInstance& m) {
+void transform_vertices(const ModelInstance& m, DrawContext& dc) {
     const std::uint8_t* base = m.header.data();
     const mdl::SubmodelRecord sm = m.submodel;
     const int count = sm.vertex_count();
@@ -26,37 +24,32 @@ void transform_vertices(const ModelInstance& m) {
     for (int v = 0; v < count; ++v) {
         if (bones[v] != run_bone) {
             run_bone = bones[v];
-            const Mat34& mat = bone_transform[run_bone];
+            const Mat34& mat = m.pose.bone_transform[run_bone];
             for (int r = 0; r < 3; ++r) {
                 for (int c = 0; c < 4; ++c) t[r][c] = mat[r][c];
             }
         }
         const Vec3 p = load_vec3(vertices + mdl::kVec3Size * v);
         const double x = p[0], y = p[1], z = p[2];
-        Vec3& out = world_vertex[v];
+        Vec3& out = dc.world_vertex[v];
         out[0] = float(t[0][0] * x + t[0][1] * y + t[0][2] * z + t[0][3]);
         out[1] = float(t[1][0] * x + t[1][1] * y + t[1][2] * z + t[1][3]);
         out[2] = float(t[2][0] * x + t[2][1] * y + t[2][2] * z + t[2][3]);
     }
 }
 
-namespace {
-
-// Per-normal intermediates of the lighting pass, one mesh at a time.
-double normal_dot[mdl::kMaxSubmodelNormals];
-float normal_light[mdl::kMaxSubmodelNormals];
-
-}  // namespace
-
-void light_normals(const ModelInstance& m, SkinRow row) {
+void light_normals(const ModelInstance& m, DrawContext& dc, SkinRow row) {
     const std::uint8_t* base = m.header.data();
     const mdl::SubmodelRecord sm = m.submodel;
     const std::uint8_t* meshes = base + sm.mesh_offset();
     const std::uint8_t* bones = base + sm.normal_bone_offset();
     const std::uint8_t* normals = base + sm.normal_offset();
     const int mesh_count = sm.mesh_count();
-    const Vec3 color = light_color;
-    const LightTerms k = light_terms();
+    const Vec3 color = dc.light_color;
+    const LightTerms k = light_terms(dc);
+    double* normal_dot = dc.normal_dot;
+    float* normal_light = dc.normal_light;
+    Vec3* light_value = dc.light_value;
     const float flat_value = flat_light(k);
     int first = 0;
     for (int i = 0; i < mesh_count; ++i) {
@@ -77,7 +70,7 @@ void light_normals(const ModelInstance& m, SkinRow row) {
                 const int b = bones[n];
                 if (b != run_bone) {
                     run_bone = b;
-                    for (int c = 0; c < 3; ++c) light[c] = bone_light_dir[b][c];
+                    for (int c = 0; c < 3; ++c) light[c] = dc.bone_light_dir[b][c];
                 }
                 normal_dot[n] = light_dot(light, load_vec3(normals + mdl::kVec3Size * n));
             }
@@ -89,7 +82,7 @@ void light_normals(const ModelInstance& m, SkinRow row) {
         }
         if (flags & mdl::TEX_CHROME) {
             // The chrome pair sits at the normal's own index, next to its light.
-            for (int n = first; n < end; ++n) m.chrome_coords(bones[n], load_vec3(normals + mdl::kVec3Size * n), chrome_st[n]);
+            for (int n = first; n < end; ++n) m.chrome_coords(dc, bones[n], load_vec3(normals + mdl::kVec3Size * n), dc.chrome_st[n]);
         }
         first = end;
     }

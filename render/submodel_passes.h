@@ -9,6 +9,7 @@
 #include "model/model_format.h"
 #include "pose/math3d.h"
 #include "pose/model_instance.h"
+#include "render/draw_context.h"
 
 inline Vec3 load_vec3(const std::uint8_t* p) {
     return Vec3{{mdl::load_f32(p), mdl::load_f32(p + 4), mdl::load_f32(p + 8)}};
@@ -30,9 +31,9 @@ inline mdl::TextureRecord mesh_texture(SkinRow row, mdl::MeshRecord mesh) {
 // first, otherwise row 0, and then `skin` is set back to 0.
 SkinRow resolve_skin_row(ModelInstance& m);
 
-// world_vertex[v] = vertex v moved into model space by its bone.
-void transform_vertices(const ModelInstance& m);
+// dc.world_vertex[v] = vertex v moved into model space by its bone.
+void transform_vertices(const ModelInstance& m, DrawContext& dc);
 
-// light_value (and chrome_st for chrome meshes) of every normal, with one
-// running normal index across the meshes.
-void light_normals(const ModelInstance& m, SkinRow row);
+// dc.light_value (and dc.chrome_st for chrome meshes) of every normal, with
+// one running normal index across the meshes.
+void light_normals(const ModelInstance& m, DrawContext& dc, SkinRow row);

@@ -29,11 +29,11 @@ void apply_frame_depth_state() {
     glDepthMask(GL_TRUE);
 }
 
-void draw_model_frame(ModelInstance& m, float dt) {
+void draw_model_frame(ModelInstance& m, DrawContext& dc, float dt) {
     apply_frame_depth_state();
     // Every frame puts the blend axes the sequence uses back to the value 0.
     m.set_blend(0, 0.0);
     m.set_blend(1, 0.0);
     m.advance(dt);
-    m.draw();
+    m.draw(dc);
 }

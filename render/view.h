@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pose/model_instance.h"
+#include "render/draw_context.h"
 
 // The camera part of the view; the values are the viewer's initial view.
 struct ViewCamera {
@@ -30,5 +31,5 @@ void apply_view_transform(const ViewCamera& v);
 void apply_frame_depth_state();
 
 // One frame of the model without the clock: the depth state, both blend axes
-// reset to the value 0, advance by `dt` seconds, draw.
-void draw_model_frame(ModelInstance& m, float dt);
+// reset to the value 0, advance by `dt` seconds, draw into `dc`.
+void draw_model_frame(ModelInstance& m, DrawContext& dc, float dt);

@@ -6,6 +6,7 @@
 #include "shell/viewer.h"
 
 ViewState view;
+DrawContext draw_context;
 
 namespace {
 
@@ -19,7 +20,7 @@ void render_frame() {
     const std::uint32_t now = tick_ms();
     const float dt = elapsed_seconds(prev_tick, now);
     prev_tick = now;
-    draw_model_frame(model, dt);
+    draw_model_frame(model, draw_context, dt);
 }
 
 void display_main() {

@@ -30,6 +30,7 @@ extern ViewState view;
 extern std::int32_t body_counter;  // body number last chosen with the body key
 extern bool info_hidden;
 extern ModelInstance model;        // the one displayed model
+extern DrawContext draw_context;   // its light and drawing scratch
 
 // Start-up (shell/startup.cpp).
 std::string window_title(const char* path);

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -11,6 +13,7 @@
 #include "model/model_format.h"
 #include "model/stream_walk.h"
 #include "pose/model_instance.h"
+#include "render/draw_context.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -504,6 +507,7 @@ TEST(Validation, DamagedFilesNeverCrash) {
     m.separate_textures = true;
     const mdlw::Files pristine = mdlw::build(m);
     std::mt19937 rng(1234);
+    const auto dc = std::make_unique<DrawContext>();  // one for every round, as a viewer keeps one
     int accepted = 0;
     for (int round = 0; round < 1500; ++round) {
         mdlw::Files built = pristine;
@@ -531,11 +535,11 @@ TEST(Validation, DamagedFilesNeverCrash) {
             mi.set_blend(1, -10);
             for (int step = 0; step < 8; ++step) {
                 mi.set_body(step * 3);
-                mi.draw();
+                mi.draw(*dc);
                 mi.advance(0.07);
             }
             mi.frame = -0.5f;
-            mi.draw();
+            mi.draw(*dc);
         }
     }
     EXPECT_GT(accepted, 0) << "some damage (to bytes nobody reads) must still load";

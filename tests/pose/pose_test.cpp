@@ -105,7 +105,7 @@ TEST(PoseBlending, FourWayCornersGiveTheFourAnimations) {
         m.blend_setting[1] = c.s1;
         m.compute_pose();
         static PoseSet blended;
-        blended = pose_sets[0];
+        blended = m.pose.pose_sets[0];
         evaluate_alone(m, c.anim, m.frame, alone);
         expect_same_pose(blended, alone, kBones, 1e-5f);
     }
@@ -126,43 +126,43 @@ TEST(PoseBlending, TwoWayBlendIgnoresTheSecondSetting) {
         m.blend_setting[1] = 0;
         m.compute_pose();
         static Mat34 reference[mdl::kMaxBones];
-        std::memcpy(reference, bone_transform, sizeof reference);
+        std::memcpy(reference, m.pose.bone_transform, sizeof reference);
         for (int i = 0; i < kBones; ++i) {
             for (int c = 0; c < 3; ++c) {
-                EXPECT_NEAR(pose_sets[0].position[i][c], 0.8 * first.position[i][c] + 0.2 * second.position[i][c],
+                EXPECT_NEAR(m.pose.pose_sets[0].position[i][c], 0.8 * first.position[i][c] + 0.2 * second.position[i][c],
                             1e-5);
             }
             Quat q = second.rotation[i], want;
             quat_slerp(first.rotation[i], q, 0.2, want);
-            EXPECT_TRUE(posefix::same_rotation(pose_sets[0].rotation[i], want, 1e-6f)) << "bone " << i;
+            EXPECT_TRUE(posefix::same_rotation(m.pose.pose_sets[0].rotation[i], want, 1e-6f)) << "bone " << i;
         }
 
         m.blend_setting[1] = 255;
         m.compute_pose();
-        EXPECT_TRUE(same_transforms(kBones, bone_transform, reference));
+        EXPECT_TRUE(same_transforms(kBones, m.pose.bone_transform, reference));
 
         m.blend_setting[0] = 255;
         m.compute_pose();
-        expect_same_pose(pose_sets[0], second, kBones, 1e-5f);
+        expect_same_pose(m.pose.pose_sets[0], second, kBones, 1e-5f);
     }
 }
 
 TEST(PoseBlending, SingleAnimationLeavesTheOtherSetsAlone) {
     ModelInstance m;
     ASSERT_NO_FATAL_FAILURE(posefix::load(m, blend_model(1, 1), "blend1"));
-    for (int s = 1; s < kPoseSetCount; ++s) std::memset(&pose_sets[s], 0x5A, sizeof(PoseSet));
+    for (int s = 1; s < kPoseSetCount; ++s) std::memset(&m.pose.pose_sets[s], 0x5A, sizeof(PoseSet));
     static PoseSet marked;
     std::memset(&marked, 0x5A, sizeof marked);
 
     m.frame = 0.5f;
     m.compute_pose();
     static Mat34 reference[mdl::kMaxBones];
-    std::memcpy(reference, bone_transform, sizeof reference);
+    std::memcpy(reference, m.pose.bone_transform, sizeof reference);
     m.blend_setting[0] = 200;
     m.blend_setting[1] = 100;
     m.compute_pose();
-    EXPECT_TRUE(same_transforms(kBones, bone_transform, reference));
-    for (int s = 1; s < kPoseSetCount; ++s) EXPECT_EQ(std::memcmp(&pose_sets[s], &marked, sizeof marked), 0) << s;
+    EXPECT_TRUE(same_transforms(kBones, m.pose.bone_transform, reference));
+    for (int s = 1; s < kPoseSetCount; ++s) EXPECT_EQ(std::memcmp(&m.pose.pose_sets[s], &marked, sizeof marked), 0) << s;
 }
 
 TEST(PoseBlending, MotionFlagsApplyToEveryAnimationBeforeBlending) {
@@ -173,10 +173,10 @@ TEST(PoseBlending, MotionFlagsApplyToEveryAnimationBeforeBlending) {
     m.compute_pose();
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
-        EXPECT_EQ(pose_sets[s].position[1][0], 0.0f);
-        EXPECT_EQ(pose_sets[s].position[1][1], 0.0f);
-        EXPECT_NE(pose_sets[s].position[1][2], 0.0f);
-        EXPECT_NE(pose_sets[s].position[0][0], 0.0f);  // other bones keep their motion
+        EXPECT_EQ(m.pose.pose_sets[s].position[1][0], 0.0f);
+        EXPECT_EQ(m.pose.pose_sets[s].position[1][1], 0.0f);
+        EXPECT_NE(m.pose.pose_sets[s].position[1][2], 0.0f);
+        EXPECT_NE(m.pose.pose_sets[s].position[0][0], 0.0f);  // other bones keep their motion
     }
 }
 
@@ -192,19 +192,19 @@ TEST(ComputePose, OutOfRangeSequenceFallsBackToTheFirst) {
     m.sequence = 0;
     m.compute_pose();
     static Mat34 first[mdl::kMaxBones];
-    std::memcpy(first, bone_transform, sizeof first);
+    std::memcpy(first, m.pose.bone_transform, sizeof first);
 
     m.sequence = 1;
     m.compute_pose();
     EXPECT_EQ(m.sequence, 1);
-    EXPECT_FALSE(same_transforms(kBones, bone_transform, first));
+    EXPECT_FALSE(same_transforms(kBones, m.pose.bone_transform, first));
 
     for (std::int32_t bad : {2, 7, -1}) {
         SCOPED_TRACE(bad);
         m.sequence = bad;
         m.compute_pose();
         EXPECT_EQ(m.sequence, 0);
-        EXPECT_TRUE(same_transforms(kBones, bone_transform, first));
+        EXPECT_TRUE(same_transforms(kBones, m.pose.bone_transform, first));
     }
 }
 
@@ -236,7 +236,7 @@ TEST(ComputePose, HierarchyComposesParentsFirst) {
     };
     for (int b = 0; b < 4; ++b)
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c) EXPECT_NEAR(bone_transform[b][r][c], expected[b][r][c], 1e-5) << b << r << c;
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.pose.bone_transform[b][r][c], expected[b][r][c], 1e-5) << b << r << c;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "model/model_format.h"
 #include "model/texture_upload.h"
-#include "render/render_state.h"
+#include "render/draw_context.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/gl_context.h"
 
@@ -25,6 +25,7 @@ constexpr float kTol = 1e-4f;
 class DrawTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(testgl::make_current()); }
+    DrawContext dc;
 };
 
 bool at(const FeedbackVertex& v, float x, float y) { return std::fabs(v.x - x) < kTol && std::fabs(v.y - y) < kTol; }
@@ -67,7 +68,7 @@ TEST_F(DrawTest, BodyNumberDrawsOneSubmodelPerPartAtItsBone) {
     renderfix::load(m, model, "bodies_gl", mdl::upload_texture);
 
     m.set_body(5);
-    const std::vector<Triangle> tris = renderfix::capture_draw(m);
+    const std::vector<Triangle> tris = renderfix::capture_draw(m, dc);
     ASSERT_EQ(tris.size(), 2u);
     // Submodel 5 / 1 mod 2 = 1 of the first part, 5 / 2 mod 3 = 2 of the second.
     EXPECT_NEAR(corner(tris[0]).first, -0.6f, kTol);
@@ -92,7 +93,7 @@ TEST_F(DrawTest, NegativeCountsDrawFansAndPositiveCountsStrips) {
     ModelInstance m;
     renderfix::load(m, stream_model(points, cmd), "fan_strip", mdl::upload_texture);
 
-    const std::vector<Triangle> tris = renderfix::capture_draw(m);
+    const std::vector<Triangle> tris = renderfix::capture_draw(m, dc);
     ASSERT_EQ(tris.size(), 5u);
     // Each triangle as the sorted indices of its corners.
     std::vector<std::vector<int>> got;
@@ -137,7 +138,7 @@ TEST_F(DrawTest, TextureCoordinatesDivideByTheStoredSizeNotTheUploadedOne) {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &uploaded_width);
     ASSERT_EQ(uploaded_width, 4);
 
-    const std::vector<Triangle> tris = renderfix::capture_draw(m);
+    const std::vector<Triangle> tris = renderfix::capture_draw(m, dc);
     ASSERT_EQ(tris.size(), 1u);
     const struct {
         float x, y, s, t;
@@ -179,7 +180,7 @@ TEST_F(DrawTest, ChromeMeshesTakeChromePairsAndLightFollowsTheNormalIndex) {
     ModelInstance m;
     renderfix::load(m, model, "chrome_gl", mdl::upload_texture);
 
-    const std::vector<Triangle> tris = renderfix::capture_draw(m);
+    const std::vector<Triangle> tris = renderfix::capture_draw(m, dc);
     ASSERT_EQ(tris.size(), 2u);
     const float flat = float(185.6 / 255.0);
     const float lit = float(224.0 / 255.0);
@@ -224,7 +225,7 @@ TEST_F(DrawTest, SkinOutsideTheFamiliesDrawsWithTheFirstAndIsReset) {
     } cases[] = {{0, 1.0f, 0}, {1, 0.5f, 1}, {2, 1.0f, 0}, {-1, 1.0f, 0}};
     for (const auto& c : cases) {
         m.skin = c.skin;
-        const std::vector<Triangle> tris = renderfix::capture_draw(m);
+        const std::vector<Triangle> tris = renderfix::capture_draw(m, dc);
         ASSERT_EQ(tris.size(), 1u);
         EXPECT_FLOAT_EQ(tris[0][0].s, c.s) << "skin " << c.skin;
         EXPECT_EQ(m.skin, c.after) << "skin " << c.skin;
@@ -245,7 +246,7 @@ TEST_F(DrawTest, EmptyStreamBindsItsTextureAndDrawsNothing) {
     ASSERT_NE(first, second);
 
     glBindTexture(GL_TEXTURE_2D, 0);
-    EXPECT_EQ(renderfix::capture_draw(m).size(), 1u);
+    EXPECT_EQ(renderfix::capture_draw(m, dc).size(), 1u);
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, second);
@@ -259,14 +260,14 @@ TEST_F(DrawTest, PlacementAppliesAndGLStateIsRestored) {
     renderfix::load(m, model, "placement", mdl::upload_texture);
 
     m.origin = Vec3{{0.1f, 0.2f, 0}};
-    std::vector<Triangle> tris = renderfix::capture_draw(m);
+    std::vector<Triangle> tris = renderfix::capture_draw(m, dc);
     ASSERT_EQ(tris.size(), 1u);
     EXPECT_NEAR(corner(tris[0]).first, 0.4f, kTol);
     EXPECT_NEAR(corner(tris[0]).second, 0.2f, kTol);
 
     // A quarter turn about z takes the corner (0.3, 0) to (0, 0.3).
     m.angles = Vec3{{0, 90, 0}};
-    tris = renderfix::capture_draw(m);
+    tris = renderfix::capture_draw(m, dc);
     ASSERT_EQ(tris.size(), 1u);
     EXPECT_NEAR(tris[0][0].x, 0.1f, kTol);
     EXPECT_NEAR(tris[0][0].y, 0.5f, kTol);
@@ -287,9 +288,9 @@ TEST_F(DrawTest, ModelWithoutBodyPartsOnlyCountsTheDraw) {
     ModelInstance m;
     renderfix::load(m, model, "no_parts", mdl::upload_texture);
     m.body_total_ = 7;  // as left by an earlier draw
-    const std::int32_t before = draw_count;
-    EXPECT_TRUE(renderfix::capture_draw(m).empty());
-    EXPECT_EQ(draw_count, before + 1);
+    const std::int32_t before = dc.draw_count;
+    EXPECT_TRUE(renderfix::capture_draw(m, dc).empty());
+    EXPECT_EQ(dc.draw_count, before + 1);
     EXPECT_EQ(m.body_total(), 7);
 }
 

@@ -53,6 +53,7 @@ protected:
         apply_frame_depth_state();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    DrawContext dc;
 };
 
 TEST_F(PixelTest, EachMeshDrawsWithItsOwnTexture) {
@@ -73,7 +74,7 @@ TEST_F(PixelTest, EachMeshDrawsWithItsOwnTexture) {
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    m.draw();
+    m.draw(dc);
     const RgbImage image = read_back();
 
     // Texture modulated by the light of a normal facing it: 224 of 255.
@@ -194,7 +195,7 @@ TEST_F(PixelTest, LitTexturedModelMatchesTheReferenceImage) {
     // The viewer's projection (set up by the fixture), initial view and frame step.
     m.apply_start_settings();
     apply_view_transform(ViewCamera{});
-    draw_model_frame(m, 0.0f);
+    draw_model_frame(m, dc, 0.0f);
     const RgbImage actual = read_back();
 
     // Whatever the reference says, the model must cover a fair part of the

@@ -10,7 +10,7 @@
 #include "model/model_format.h"
 #include "pose/pose.h"
 #include "render/lighting.h"
-#include "render/render_state.h"
+#include "render/draw_context.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -36,14 +36,15 @@ protected:
         renderfix::load(m, model, "lighting");
     }
     ModelInstance m;
+    DrawContext dc;
 };
 
 TEST_F(LightingTest, ShadeValuesFollowTheSoftenedLambertFalloff) {
-    bone_transform[0] = translation(5, 6, 7);  // translation must not matter
-    bone_transform[1] = quarter_turn_x();
-    m.setup_lights();
-    EXPECT_EQ(ambient_light, 32);
-    EXPECT_EQ(shade_light, 192.0f);
+    m.pose.bone_transform[0] = translation(5, 6, 7);  // translation must not matter
+    m.pose.bone_transform[1] = quarter_turn_x();
+    m.setup_lights(dc);
+    EXPECT_EQ(dc.ambient_light, 32);
+    EXPECT_EQ(dc.shade_light, 192.0f);
 
     struct Case {
         const char* what;
@@ -71,15 +72,15 @@ TEST_F(LightingTest, ShadeValuesFollowTheSoftenedLambertFalloff) {
         {"rotated bone: bone-space z is perpendicular", 1, 0, {{0, 0, 1}}, 160},
     };
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(m.shade_normal(c.bone, c.flags, c.normal), float(c.expected_255 / 255.0)) << c.what;
+        EXPECT_FLOAT_EQ(m.shade_normal(dc, c.bone, c.flags, c.normal), float(c.expected_255 / 255.0)) << c.what;
     }
 }
 
 // The lighting pass lights a mesh's normals in pairs; every pair and the odd
 // one at the end must match the single-normal path bit for bit.
 TEST_F(LightingTest, PairwiseLightMatchesSingleNormals) {
-    m.setup_lights();
-    const LightTerms k = light_terms();
+    m.setup_lights(dc);
+    const LightTerms k = light_terms(dc);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -102,26 +103,26 @@ TEST_F(LightingTest, PairwiseLightMatchesSingleNormals) {
 }
 
 TEST_F(LightingTest, SetupLightsTurnsTheLightIntoEachBoneSpace) {
-    bone_transform[0] = translation(1, 2, 3);
-    bone_transform[1] = quarter_turn_x();
-    m.setup_lights();
-    EXPECT_TRUE(vec_close(bone_light_dir[0], Vec3{{0, 0, -1}}));
-    EXPECT_TRUE(vec_close(bone_light_dir[1], Vec3{{0, -1, 0}}));
-    EXPECT_TRUE(vec_close(light_color, Vec3{{1, 1, 1}}));
+    m.pose.bone_transform[0] = translation(1, 2, 3);
+    m.pose.bone_transform[1] = quarter_turn_x();
+    m.setup_lights(dc);
+    EXPECT_TRUE(vec_close(dc.bone_light_dir[0], Vec3{{0, 0, -1}}));
+    EXPECT_TRUE(vec_close(dc.bone_light_dir[1], Vec3{{0, -1, 0}}));
+    EXPECT_TRUE(vec_close(dc.light_color, Vec3{{1, 1, 1}}));
 }
 
 class ChromeTest : public LightingTest {
 protected:
     void SetUp() override {
         LightingTest::SetUp();
-        ++draw_count;  // a fresh draw: no stamp matches
+        ++dc.draw_count;  // a fresh draw: no stamp matches
     }
 };
 
 TEST_F(ChromeTest, CoordinatesMapDotProductsOntoTexels) {
     // A bone straight above the origin: d = +z, so with the forward reference
     // axis up = d x ref = +y and right = d x up = -x.
-    bone_transform[0] = translation(0, 0, 1);
+    m.pose.bone_transform[0] = translation(0, 0, 1);
     struct Case {
         double dot;
         std::int32_t texel;
@@ -130,10 +131,10 @@ TEST_F(ChromeTest, CoordinatesMapDotProductsOntoTexels) {
     for (const Case& c : cases) {
         std::int32_t st[2] = {99, 99};
         // s comes from the right vector (-x), t from the up vector (+y).
-        m.chrome_coords(0, Vec3{{-float(c.dot), 0, 0}}, st);
+        m.chrome_coords(dc, 0, Vec3{{-float(c.dot), 0, 0}}, st);
         EXPECT_EQ(st[0], c.texel) << "s for dot " << c.dot;
         EXPECT_EQ(st[1], 32) << "t for dot " << c.dot;
-        m.chrome_coords(0, Vec3{{0, float(c.dot), 0}}, st);
+        m.chrome_coords(dc, 0, Vec3{{0, float(c.dot), 0}}, st);
         EXPECT_EQ(st[0], 32) << "s for dot " << c.dot;
         EXPECT_EQ(st[1], c.texel) << "t for dot " << c.dot;
     }
@@ -142,29 +143,29 @@ TEST_F(ChromeTest, CoordinatesMapDotProductsOntoTexels) {
 TEST_F(ChromeTest, VectorsAreTurnedIntoBoneSpace) {
     // Same place, turned a quarter about z: model -x is bone-space +y and
     // model +y is bone-space +x.
-    bone_transform[0] = quarter_turn_z_at_z1();
+    m.pose.bone_transform[0] = quarter_turn_z_at_z1();
     std::int32_t st[2];
-    m.chrome_coords(0, Vec3{{0, 1, 0}}, st);
+    m.chrome_coords(dc, 0, Vec3{{0, 1, 0}}, st);
     EXPECT_EQ(st[0], 64);
     EXPECT_EQ(st[1], 32);
-    m.chrome_coords(0, Vec3{{1, 0, 0}}, st);
+    m.chrome_coords(dc, 0, Vec3{{1, 0, 0}}, st);
     EXPECT_EQ(st[0], 32);
     EXPECT_EQ(st[1], 64);
 }
 
 TEST_F(ChromeTest, BoneAtTheOriginGivesTheTextureCentreForEveryNormal) {
     m.origin = Vec3{{0.5f, -2, 3}};
-    bone_transform[0] = translation(0.5f, -2, 3);
+    m.pose.bone_transform[0] = translation(0.5f, -2, 3);
     for (const Vec3& n : {Vec3{{1, 0, 0}}, Vec3{{0, -1, 0}}, Vec3{{0.6f, 0.8f, 0}}}) {
         std::int32_t st[2] = {0, 0};
-        m.chrome_coords(0, n, st);
+        m.chrome_coords(dc, 0, n, st);
         EXPECT_EQ(st[0], 32);
         EXPECT_EQ(st[1], 32);
     }
 }
 
 TEST_F(ChromeTest, NonFiniteNormalsGiveDefinedCoordinates) {
-    bone_transform[0] = translation(0, 0, 1);
+    m.pose.bone_transform[0] = translation(0, 0, 1);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -180,32 +181,32 @@ TEST_F(ChromeTest, NonFiniteNormalsGiveDefinedCoordinates) {
     };
     for (const Case& c : cases) {
         std::int32_t st[2] = {7, 7};
-        m.chrome_coords(0, c.normal, st);
+        m.chrome_coords(dc, 0, c.normal, st);
         EXPECT_EQ(st[0], c.s);
         EXPECT_EQ(st[1], c.t);
     }
 }
 
 TEST_F(ChromeTest, VectorsAreComputedOncePerBonePerDraw) {
-    bone_transform[0] = translation(0, 0, 1);
-    bone_transform[1] = translation(0, 0, 1);
+    m.pose.bone_transform[0] = translation(0, 0, 1);
+    m.pose.bone_transform[1] = translation(0, 0, 1);
     std::int32_t st[2];
-    m.chrome_coords(0, Vec3{{-1, 0, 0}}, st);
+    m.chrome_coords(dc, 0, Vec3{{-1, 0, 0}}, st);
     EXPECT_EQ(st[0], 64);
 
     // Within the same draw the first computation serves: moving the bone to
     // the origin (which would give 32) is not seen.
-    bone_transform[0] = translation(0, 0, 0);
-    m.chrome_coords(0, Vec3{{-1, 0, 0}}, st);
+    m.pose.bone_transform[0] = translation(0, 0, 0);
+    m.chrome_coords(dc, 0, Vec3{{-1, 0, 0}}, st);
     EXPECT_EQ(st[0], 64);
     // Bone 1 had no chrome normal yet in this draw: it computes its own.
-    bone_transform[1] = translation(0, 0, 0);
-    m.chrome_coords(1, Vec3{{-1, 0, 0}}, st);
+    m.pose.bone_transform[1] = translation(0, 0, 0);
+    m.chrome_coords(dc, 1, Vec3{{-1, 0, 0}}, st);
     EXPECT_EQ(st[0], 32);
 
     // The next draw computes again.
-    ++draw_count;
-    m.chrome_coords(0, Vec3{{-1, 0, 0}}, st);
+    ++dc.draw_count;
+    m.chrome_coords(dc, 0, Vec3{{-1, 0, 0}}, st);
     EXPECT_EQ(st[0], 32);
 }
 

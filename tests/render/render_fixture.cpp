@@ -70,7 +70,7 @@ void load(ModelInstance& m, const mdlw::Model& model, const std::string& name, m
     ASSERT_FALSE(e) << e.message();
 }
 
-std::vector<Triangle> capture_draw(ModelInstance& m) {
+std::vector<Triangle> capture_draw(ModelInstance& m, DrawContext& dc) {
     constexpr int kWindow = 512;
     constexpr int kFloatsPerVertex = 3 + 4 + 4;  // GL_3D_COLOR_TEXTURE
     static GLfloat buffer[1 << 16];
@@ -84,7 +84,7 @@ std::vector<Triangle> capture_draw(ModelInstance& m) {
     glDepthRange(0.0, 1.0);
     glFeedbackBuffer(GLsizei(sizeof buffer / sizeof buffer[0]), GL_3D_COLOR_TEXTURE, buffer);
     glRenderMode(GL_FEEDBACK);
-    m.draw();
+    m.draw(dc);
     const GLint used = glRenderMode(GL_RENDER);
 
     std::vector<Triangle> out;

@@ -9,6 +9,7 @@
 
 #include "model/model_loader.h"
 #include "pose/model_instance.h"
+#include "render/draw_context.h"
 #include "tools/model_writer/model_writer.h"
 
 namespace renderfix {
@@ -47,7 +48,7 @@ using Triangle = std::array<FeedbackVertex, 3>;
 // Draws `m` once in feedback mode with identity projection and model-view
 // into a 512 x 512 viewport and returns the triangles GL received. Nothing
 // may reach the clip planes: model coordinates must stay inside -1 .. 1.
-std::vector<Triangle> capture_draw(ModelInstance& m);
+std::vector<Triangle> capture_draw(ModelInstance& m, DrawContext& dc);
 
 // Texture record `index` of the texture source, as drawing reads it.
 mdl::TextureRecord texture_record(const ModelInstance& m, int index);

@@ -6,7 +6,7 @@
 
 #include "model/model_format.h"
 #include "pose/pose.h"
-#include "render/render_state.h"
+#include "render/draw_context.h"
 #include "render/submodel_passes.h"
 #include "tests/model/fixture_files.h"
 #include "tests/render/render_fixture.h"
@@ -69,33 +69,34 @@ protected:
         return int((tex.at - renderfix::texture_record(m, 0).at) / mdl::TextureRecord::kSize);
     }
     ModelInstance m;
+    DrawContext dc;
 };
 
 TEST_F(PassTest, VertexPassMovesEachVertexByItsBone) {
-    bone_transform[0] = translation(1, 2, 3);
+    m.pose.bone_transform[0] = translation(1, 2, 3);
     // Bone 1: a quarter turn about x (y goes to z), placed at (0, 0, 5).
-    bone_transform[1] = Mat34{{{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 5}}};
-    transform_vertices(m);
-    EXPECT_TRUE(vec_close(world_vertex[0], Vec3{{2, 2, 3}}));
-    EXPECT_TRUE(vec_close(world_vertex[1], Vec3{{0, 0, 6}}));
-    EXPECT_TRUE(vec_close(world_vertex[2], Vec3{{0, -2, 5}}));
+    m.pose.bone_transform[1] = Mat34{{{1, 0, 0, 0}, {0, 0, -1, 0}, {0, 1, 0, 5}}};
+    transform_vertices(m, dc);
+    EXPECT_TRUE(vec_close(dc.world_vertex[0], Vec3{{2, 2, 3}}));
+    EXPECT_TRUE(vec_close(dc.world_vertex[1], Vec3{{0, 0, 6}}));
+    EXPECT_TRUE(vec_close(dc.world_vertex[2], Vec3{{0, -2, 5}}));
 }
 
 TEST_F(PassTest, LightingPassRunsOneNormalIndexAcrossMeshes) {
-    bone_transform[0] = translation(0, 0, 1);
-    bone_transform[1] = translation(0, 0, 0);
-    ++draw_count;
-    m.setup_lights();
-    light_color = Vec3{{1, 0.5f, 0.25f}};  // the pass must scale by the colour
-    for (auto& st : chrome_st) st[0] = st[1] = -77;
+    m.pose.bone_transform[0] = translation(0, 0, 1);
+    m.pose.bone_transform[1] = translation(0, 0, 0);
+    ++dc.draw_count;
+    m.setup_lights(dc);
+    dc.light_color = Vec3{{1, 0.5f, 0.25f}};  // the pass must scale by the colour
+    for (auto& st : dc.chrome_st) st[0] = st[1] = -77;
 
-    light_normals(m, resolve_skin_row(m));
+    light_normals(m, dc, resolve_skin_row(m));
 
-    const auto expect_light = [](int n, double value_255) {
+    const auto expect_light = [this](int n, double value_255) {
         const float lv = float(value_255 / 255.0);
-        EXPECT_FLOAT_EQ(light_value[n][0], lv) << "normal " << n;
-        EXPECT_FLOAT_EQ(light_value[n][1], lv * 0.5f) << "normal " << n;
-        EXPECT_FLOAT_EQ(light_value[n][2], lv * 0.25f) << "normal " << n;
+        EXPECT_FLOAT_EQ(dc.light_value[n][0], lv) << "normal " << n;
+        EXPECT_FLOAT_EQ(dc.light_value[n][1], lv * 0.5f) << "normal " << n;
+        EXPECT_FLOAT_EQ(dc.light_value[n][2], lv * 0.25f) << "normal " << n;
     };
     expect_light(0, 32);
     expect_light(1, 224);
@@ -107,8 +108,8 @@ TEST_F(PassTest, LightingPassRunsOneNormalIndexAcrossMeshes) {
     // Bone 0 sits above the origin (right = -x, up = +y); bone 1 at the origin.
     const std::int32_t expected[5][2] = {{-77, -77}, {-77, -77}, {32, 32}, {64, 32}, {32, 32}};
     for (int n = 0; n < 5; ++n) {
-        EXPECT_EQ(chrome_st[n][0], expected[n][0]) << "normal " << n;
-        EXPECT_EQ(chrome_st[n][1], expected[n][1]) << "normal " << n;
+        EXPECT_EQ(dc.chrome_st[n][0], expected[n][0]) << "normal " << n;
+        EXPECT_EQ(dc.chrome_st[n][1], expected[n][1]) << "normal " << n;
     }
 }
 
@@ -153,23 +154,24 @@ TEST(SubmodelPasses, MatchTheKernelBitForBitWhateverTheBoneOrder) {
     sm.meshes[0].commands.push_back(0);
     model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
     ModelInstance m;
+    DrawContext dc;
     renderfix::load(m, model, "bone_order");
     m.select_submodel(0);
 
-    bone_transform[0] = Mat34{{{0.36f, 0.48f, -0.8f, 3.1f}, {-0.8f, 0.6f, 0, -1.7f}, {0.48f, 0.64f, 0.6f, 0.3f}}};
-    bone_transform[1] = Mat34{{{0, -1, 0, 0.25f}, {1, 0, 0, 9}, {0, 0, 1, -4}}};
-    bone_transform[2] = Mat34{{{0.6f, 0, 0.8f, -2}, {0, 1, 0, 0.5f}, {-0.8f, 0, 0.6f, 7}}};
-    m.setup_lights();
-    transform_vertices(m);
-    light_normals(m, resolve_skin_row(m));
+    m.pose.bone_transform[0] = Mat34{{{0.36f, 0.48f, -0.8f, 3.1f}, {-0.8f, 0.6f, 0, -1.7f}, {0.48f, 0.64f, 0.6f, 0.3f}}};
+    m.pose.bone_transform[1] = Mat34{{{0, -1, 0, 0.25f}, {1, 0, 0, 9}, {0, 0, 1, -4}}};
+    m.pose.bone_transform[2] = Mat34{{{0.6f, 0, 0.8f, -2}, {0, 1, 0, 0.5f}, {-0.8f, 0, 0.6f, 7}}};
+    m.setup_lights(dc);
+    transform_vertices(m, dc);
+    light_normals(m, dc, resolve_skin_row(m));
 
     const std::uint8_t* base = m.header.data();
     for (int i = 0; i < int(sizeof order); ++i) {
         Vec3 expected;
-        vec_transform(load_vec3(base + m.submodel.vertex_offset() + 12 * i), bone_transform[order[i]], expected);
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(world_vertex[i][c], expected[c]) << "vertex " << i;
-        const float lv = m.shade_normal(order[i], 0, load_vec3(base + m.submodel.normal_offset() + 12 * i));
-        EXPECT_EQ(light_value[i][0], lv) << "normal " << i;
+        vec_transform(load_vec3(base + m.submodel.vertex_offset() + 12 * i), m.pose.bone_transform[order[i]], expected);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(dc.world_vertex[i][c], expected[c]) << "vertex " << i;
+        const float lv = m.shade_normal(dc, order[i], 0, load_vec3(base + m.submodel.normal_offset() + 12 * i));
+        EXPECT_EQ(dc.light_value[i][0], lv) << "normal " << i;
     }
 }
 

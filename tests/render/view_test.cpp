@@ -38,6 +38,7 @@ protected:
         ASSERT_TRUE(testgl::make_current());
         init_render_state();
     }
+    DrawContext dc;
 };
 
 TEST_F(FrameCode, RenderStateAtStartUp) {
@@ -103,7 +104,7 @@ TEST_F(FrameCode, ModelFrameResetsBlendsAdvancesAndDraws) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     apply_view_transform(ViewCamera{});
-    draw_model_frame(m, 0.05f);
+    draw_model_frame(m, dc, 0.05f);
 
     EXPECT_EQ(m.blend_setting[0], 127);  // trunc(255 * 45 / 90): the value 0
     EXPECT_EQ(m.blend_setting[1], 77);   // an unused axis keeps its setting
@@ -127,7 +128,7 @@ TEST_F(FrameCode, ModelFrameResetsBlendsAdvancesAndDraws) {
 
     // A long pause advances by the 0.1 s limit only.
     m.blend_setting[0] = 200;
-    draw_model_frame(m, 5.0f);
+    draw_model_frame(m, dc, 5.0f);
     EXPECT_FLOAT_EQ(m.frame, 1.5f);
     EXPECT_EQ(m.blend_setting[0], 127);
 

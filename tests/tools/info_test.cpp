@@ -165,7 +165,7 @@ TEST(Info, PoseNumbersAreTheEnginesAtTheWrappedFrame) {
         m->compute_pose();
         ASSERT_EQ(got.size(), std::size_t(m->main_header().bone_count()));
         for (std::size_t b = 0; b < got.size(); ++b) {
-            for (int k = 0; k < 12; ++k) EXPECT_EQ(got[b][k], bone_transform[b][k / 4][k % 4]) << "bone " << b;
+            for (int k = 0; k < 12; ++k) EXPECT_EQ(got[b][k], m->pose.bone_transform[b][k / 4][k % 4]) << "bone " << b;
         }
         // Checks that do not go through the engine: the stand never moves,
         // and the walk's forward travel is taken out by its motion flag.

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "model/model_loader.h"
+#include "model/model_rules.h"
 #include "pose/model_instance.h"
 #include "pose/pose.h"
 #include "tests/support/temp_dir.h"
@@ -53,7 +54,7 @@ std::vector<std::pair<int, Vec3>> posed_vertices(ModelInstance& m, int body) {
             const std::uint8_t* at = m.header.data() + sm.vertex_offset() + v * 12;
             Vec3 local{{mdl::load_f32(at), mdl::load_f32(at + 4), mdl::load_f32(at + 8)}};
             Vec3 world;
-            vec_transform(local, bone_transform[bone], world);
+            vec_transform(local, m.pose.bone_transform[bone], world);
             out.push_back({bone, world});
         }
     }
@@ -167,11 +168,8 @@ TEST(SampleModel, ASequenceAnimatesAChannelThatAControllerAlsoMoves) {
             ASSERT_LT(slot, h.controller_count());
             for (int s = 0; s < h.sequence_count() && !found; ++s) {
                 mdl::SequenceRecord seq = m->sequence_record(s);
-                const std::uint8_t* base =
-                    seq.group() == 0
-                        ? m->header.data() + mdl::GroupRecord{m->header.data() + h.group_offset()}.data_offset() +
-                              seq.anim_offset()
-                        : m->group_data[seq.group()].data() + seq.anim_offset();
+                const std::uint8_t* base = (seq.group() == 0 ? m->header : m->group_data[seq.group()]).data() +
+                                           mdl::sequence_anim_start(m->header.data(), seq);
                 if (mdl::AnimChannels{base + b * 12}.channel_offset(c) == 0) continue;
                 found = true;
                 // Turning the controller moves the bone in that sequence.
@@ -179,7 +177,7 @@ TEST(SampleModel, ASequenceAnimatesAChannelThatAControllerAlsoMoves) {
                 m->select_sequence(s);
                 m->frame = 5;
                 m->compute_pose();
-                Mat34 before = bone_transform[b];
+                Mat34 before = m->pose.bone_transform[b];
                 if (channel <= 3) {
                     m->controller_setting[channel] = 40;
                 } else {
@@ -189,7 +187,7 @@ TEST(SampleModel, ASequenceAnimatesAChannelThatAControllerAlsoMoves) {
                 float most = 0;
                 for (int r = 0; r < 3; ++r) {
                     for (int k = 0; k < 4; ++k)
-                        most = std::max(most, std::fabs(bone_transform[b][r][k] - before[r][k]));
+                        most = std::max(most, std::fabs(m->pose.bone_transform[b][r][k] - before[r][k]));
                 }
                 EXPECT_GT(most, 0.05f) << "controller " << slot << " does not move bone " << b;
             }

@@ -19,13 +19,14 @@ std::vector<std::uint8_t> read_back_rgb(int width, int height) {
     return rgb;
 }
 
-std::vector<std::uint8_t> capture_frame(ModelInstance& m, const ViewCamera& v, int width, int height) {
+std::vector<std::uint8_t> capture_frame(ModelInstance& m, DrawContext& dc, const ViewCamera& v, int width,
+                                        int height) {
     init_render_state(1.0);  // the viewer's aspect: other shapes stretch as its window would
     glViewport(0, 0, width, height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     apply_view_transform(v);
-    draw_model_frame(m, 0.0f);
+    draw_model_frame(m, dc, 0.0f);
     glPopMatrix();
     return read_back_rgb(width, height);
 }

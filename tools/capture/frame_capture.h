@@ -13,9 +13,10 @@ namespace capture {
 std::vector<std::uint8_t> read_back_rgb(int width, int height);
 
 // With a current context of width x height: sets the viewer's render state,
-// clears, applies `v`, runs the frame step with no elapsed time (the
+// clears, applies `v`, runs the frame step into `dc` with no elapsed time (the
 // instance's frame is drawn as it is) and returns the picture as RGB rows,
 // top row first.
-std::vector<std::uint8_t> capture_frame(ModelInstance& m, const ViewCamera& v, int width, int height);
+std::vector<std::uint8_t> capture_frame(ModelInstance& m, DrawContext& dc, const ViewCamera& v, int width,
+                                        int height);
 
 }  // namespace capture

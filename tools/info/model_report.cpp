@@ -229,7 +229,7 @@ PoseReport pose_at(ModelInstance& m, int sequence, double frame) {
     m.frame = p.frame;
     m.compute_pose();
     const int bones = m.main_header().bone_count();
-    for (int i = 0; i < bones && i < mdl::kMaxBones; ++i) p.transforms.push_back(bone_transform[i]);
+    for (int i = 0; i < bones && i < mdl::kMaxBones; ++i) p.transforms.push_back(m.pose.bone_transform[i]);
     return p;
 }
 

@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
         return kExitNoRender;
     }
     // Loading uploads the textures, so the context comes first, as in the viewer.
-    static ModelInstance model;  // large: the group buffers and the pose state
+    static ModelInstance model;      // large: the group buffers and the pose state
+    static DrawContext draw_context;  // large: the submodel scratch arrays
     if (!tools::load_like_viewer(model, path, mdl::upload_texture)) return tools::kExitBadFile;
     model.apply_start_settings();
 
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
         v.turn_y = static_cast<float>(turn_y);
         v.turn_x = static_cast<float>(turn_x);
     }
-    const std::vector<std::uint8_t> rgb = capture::capture_frame(model, v, width, height);
+    const std::vector<std::uint8_t> rgb = capture::capture_frame(model, draw_context, v, width, height);
     if (!capture::write_png_rgb(out_path, width, height, rgb, error)) {
         std::fprintf(stderr, "penwick-shot: %s\n", error.c_str());
         return kExitNoRender;
