@@ -255,15 +255,11 @@ struct TextureRecord {
     std::int32_t flags() const { return load_i32(at + kFlags); }
     std::int32_t width() const { return load_i32(at + kWidth); }
     std::int32_t height() const { return load_i32(at + kHeight); }
-    // The pixel offset in the file; after upload, the texture object name.
+    // The pixel offset in the file. The texture object name is kept beside
+    // the buffer (mdl::TextureNames), not stored here.
     std::int32_t pixel_offset() const { return load_i32(at + kPixelOffset); }
 };
 static_assert(TextureRecord::kPixelOffset + 4 == TextureRecord::kSize);
-
-// Upload writes the texture object name back into the record, in place.
-inline void store_texture_name(std::uint8_t* texture_record, std::int32_t name) {
-    store<std::int32_t>(texture_record + TextureRecord::kPixelOffset, name);
-}
 
 // Command stream: int16 entries. A count n (0 ends, > 0 strip, < 0 fan), then
 // |n| groups of four int16: vertex index, normal index, s, t.

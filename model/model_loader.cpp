@@ -105,31 +105,42 @@ LoadError as_error(const std::string& path, const std::string& reason) {
 }
 
 // The texture step of a main or texture file: textures are validated before
-// any of them reaches the uploader.
-LoadError upload_file_textures(const std::string& path, TextureUploader upload, FileBuffer& file) {
+// any of them reaches the uploader. The names go into `names`, not into the
+// records: a record may lie over fields that validation has already checked
+// (the header's, a submodel's), and the file's bytes must stay as checked.
+LoadError upload_file_textures(const std::string& path, TextureUploader upload, const FileBuffer& file,
+                               TextureNames& names) {
+    names.clear();
     if (LoadError e = as_error(path, check_uploaded_textures(file))) return e;
-    if (!upload) return LoadError{};
     // The array is read from the header once: it is the array validation
-    // checked, whatever the uploads store into the buffer on the way.
+    // checked.
     const ModelHeader h{file.data()};
-    const std::int32_t offset = h.texture_offset(), count = h.texture_count();
-    if (offset == 0) return LoadError{};
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::uint8_t* record = file.data() + offset + std::size_t(i) * TextureRecord::kSize;
-        TextureRecord t{record};
+    const std::int64_t offset = h.texture_offset(), count = h.texture_count();
+    // Drawing reads the records only when they lie inside the file (it is
+    // refused otherwise); without an upload it binds what pixel_offset holds.
+    if (count <= 0 || offset < 0 || offset + count * std::int64_t(TextureRecord::kSize) > std::int64_t(file.size)) {
+        return LoadError{};
+    }
+    names.resize(std::size_t(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint8_t* record = file.data() + offset + i * std::int64_t(TextureRecord::kSize);
+        const TextureRecord t{record};
+        names[std::size_t(i)] = t.pixel_offset();
+        if (!upload || offset == 0) continue;
         const std::uint8_t* pixels = file.data() + t.pixel_offset();
         const std::uint8_t* palette = pixels + std::size_t(t.width()) * std::size_t(t.height());
-        upload(record, pixels, palette);
+        names[std::size_t(i)] = upload(record, pixels, palette);
     }
     return LoadError{};
 }
 
 }  // namespace
 
-LoadError read_model_file(const std::string& path, FileReader reader, TextureUploader upload, FileBuffer& out) {
+LoadError read_model_file(const std::string& path, FileReader reader, TextureUploader upload, FileBuffer& out,
+                          TextureNames& names) {
     if (LoadError e = read_whole(path, reader, out)) return e;
     if (LoadError e = as_error(path, check_header_size(out))) return e;
-    return upload_file_textures(path, upload, out);
+    return upload_file_textures(path, upload, out, names);
 }
 
 LoadError read_group_file(const std::string& path, FileReader reader, FileBuffer& out) {
@@ -142,14 +153,14 @@ LoadError load_model_files(const std::string& path, FileReader reader, TextureUp
     if (LoadError e = read_whole(path, reader, out.main)) return e;
     if (LoadError e = as_error(path, check_header_size(out.main))) return e;
     if (LoadError e = as_error(path, check_main_file(out.main))) return e;
-    if (LoadError e = upload_file_textures(path, upload, out.main)) return e;
+    if (LoadError e = upload_file_textures(path, upload, out.main, out.texture_names)) return e;
 
     ModelHeader h{out.main.data()};
     std::string texture_path = path;
     out.uses_texture_file = h.texture_count() == 0;
     if (out.uses_texture_file) {
         texture_path = texture_file_name(path);
-        if (LoadError e = read_model_file(texture_path, reader, upload, out.texture_file)) return e;
+        if (LoadError e = read_model_file(texture_path, reader, upload, out.texture_file, out.texture_names)) return e;
     }
     for (std::int32_t g = 1; g < h.group_count(); ++g) {
         if (LoadError e = read_group_file(group_file_name(path, g), reader, out.groups[g])) return e;

@@ -6,7 +6,9 @@
 // The viewer passes the disk reader and the GL uploader.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/file_buffer.h"
 
@@ -17,11 +19,18 @@ namespace mdl {
 // and out.expected_size the bytes the file claimed.
 using FileReader = bool (*)(const std::string& path, FileBuffer& out, bool& short_read);
 
-// Receives one texture: its record (writable: the name is stored back into
-// it), its palette indices and its 768-byte palette. Called only for textures
-// that validation accepted.
-using TextureUploader = void (*)(std::uint8_t* texture_record, const std::uint8_t* pixels,
-                                 const std::uint8_t* palette);
+// Receives one texture: its record, its palette indices and its 768-byte
+// palette, and returns the texture object name it gave the texture. Called
+// only for textures that validation accepted. The record is read-only: the
+// names are kept beside the buffers (TextureNames), never written into them,
+// so nothing validation checked can change after it checked it.
+using TextureUploader = std::int32_t (*)(const std::uint8_t* texture_record, const std::uint8_t* pixels,
+                                         const std::uint8_t* palette);
+
+// Per texture record of the file that supplies textures: the name drawing
+// binds. The uploaded texture's name, or without an upload the record's
+// pixel_offset as the file holds it.
+using TextureNames = std::vector<std::int32_t>;
 
 bool read_disk_file(const std::string& path, FileBuffer& out, bool& short_read);
 
@@ -47,6 +56,7 @@ struct ModelFiles {
     FileBuffer main;
     FileBuffer texture_file;  // empty unless the main file's texture_count is 0
     FileBuffer groups[32];    // entry 0 unused: group 0 is the main file
+    TextureNames texture_names;  // of the texture file when it is used, else of the main file
     bool uses_texture_file = false;
 };
 
@@ -57,9 +67,10 @@ namespace mdl {
 // Reads one main or texture file whole, validates the records of that file
 // that do not depend on other files (for a texture file: its textures and
 // skin table), then hands each texture to `upload` in array order when the
-// header's texture_offset is not 0. `upload` may be null (no upload).
+// header's texture_offset is not 0, and fills `names` for the file's texture
+// records. `upload` may be null (no upload).
 LoadError read_model_file(const std::string& path, FileReader reader, TextureUploader upload,
-                          FileBuffer& out);
+                          FileBuffer& out, TextureNames& names);
 
 // Reads one sequence-group file whole; nothing in it is interpreted here.
 LoadError read_group_file(const std::string& path, FileReader reader, FileBuffer& out);

@@ -59,7 +59,8 @@ ResampledTexture resample_texture(std::int32_t width, std::int32_t height, const
     return r;
 }
 
-void upload_texture(std::uint8_t* texture_record, const std::uint8_t* pixels, const std::uint8_t* palette) {
+std::int32_t upload_texture(const std::uint8_t* texture_record, const std::uint8_t* pixels,
+                            const std::uint8_t* palette) {
     TextureRecord t{texture_record};
     ResampledTexture image = resample_texture(t.width(), t.height(), pixels, palette);
     const std::int32_t name = next_texture_name;
@@ -68,8 +69,8 @@ void upload_texture(std::uint8_t* texture_record, const std::uint8_t* pixels, co
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    store_texture_name(texture_record, name);
     ++next_texture_name;
+    return name;
 }
 
 }  // namespace mdl

@@ -11,9 +11,10 @@ constexpr std::int32_t kMaxTextureSide = 256;
 // Resamples the texture of `texture_record` (its width and height are read
 // from the record) to power-of-two sides of at most 256, expands the palette
 // to RGBA, hands the image to GL under the next texture name (1, 2, 3, ... in
-// upload order, never reused) and stores that name in the record's
-// pixel_offset. Needs a current GL context.
-void upload_texture(std::uint8_t* texture_record, const std::uint8_t* pixels, const std::uint8_t* palette);
+// upload order, never reused) and returns that name. Needs a current GL
+// context.
+std::int32_t upload_texture(const std::uint8_t* texture_record, const std::uint8_t* pixels,
+                            const std::uint8_t* palette);
 
 // The pieces of the upload that need no GL, for tests and tools.
 

@@ -18,6 +18,7 @@ mdl::LoadError ModelInstance::load_with(const std::string& path, mdl::FileReader
     if (err) return err;
     header = std::move(files.main);
     texture_file = std::move(files.texture_file);
+    texture_names = std::move(files.texture_names);
     for (int g = 0; g < mdl::kMaxGroups; ++g) group_data[g] = std::move(files.groups[g]);
     texture_source = files.uses_texture_file ? &texture_file : &header;
     return err;

@@ -43,6 +43,9 @@ struct ModelInstance {
 
     // Storage for the texture companion when the main file has no textures.
     mdl::FileBuffer texture_file;
+    // The texture object name of each texture record of texture_source, as
+    // the upload returned it; the buffers stay the files' bytes.
+    mdl::TextureNames texture_names;
 
     ModelInstance() = default;
     ModelInstance(const ModelInstance&) = delete;  // texture_source points into this object

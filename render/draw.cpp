@@ -21,14 +21,16 @@ void draw_meshes(const ModelInstance& m, const DrawContext& dc, SkinRow row) {
     const int mesh_count = sm.mesh_count();
     for (int i = 0; i < mesh_count; ++i) {
         const mdl::MeshRecord mesh{meshes + mdl::MeshRecord::kSize * i};
-        const mdl::TextureRecord tex = mesh_texture(row, mesh);
+        const int index = mesh_texture_index(row, mesh);
+        const mdl::TextureRecord tex{row.textures + mdl::TextureRecord::kSize * index};
         // The file's own size, not the resampled one: s and t are texels of
         // the stored image, and the uploaded image covers the same 0..1.
         const float su = float(1.0 / tex.width());
         const float tu = float(1.0 / tex.height());
         const bool chrome = (tex.flags() & mdl::TEX_CHROME) != 0;
-        // Upload left the texture object name in pixel_offset.
-        glBindTexture(GL_TEXTURE_2D, GLuint(tex.pixel_offset()));
+        // The name the upload gave this record (validation bounded the index
+        // by texture_count, the size of the names).
+        glBindTexture(GL_TEXTURE_2D, GLuint(m.texture_names[std::size_t(index)]));
         const std::uint8_t* cmd = base + mesh.command_offset();
         for (;;) {
             int count = mdl::load_i16(cmd);

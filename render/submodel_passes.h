@@ -22,9 +22,13 @@ struct SkinRow {
     const std::uint8_t* textures;  // the TextureRecord array
 };
 
+// The index of the texture record a mesh draws with.
+inline int mesh_texture_index(SkinRow row, mdl::MeshRecord mesh) {
+    return mdl::load_i16(row.entries + mdl::kSkinEntrySize * mesh.skin_ref());
+}
+
 inline mdl::TextureRecord mesh_texture(SkinRow row, mdl::MeshRecord mesh) {
-    const int index = mdl::load_i16(row.entries + mdl::kSkinEntrySize * mesh.skin_ref());
-    return mdl::TextureRecord{row.textures + mdl::TextureRecord::kSize * index};
+    return mdl::TextureRecord{row.textures + mdl::TextureRecord::kSize * mesh_texture_index(row, mesh)};
 }
 
 // The skin family to draw with: `skin` when it names a row other than the

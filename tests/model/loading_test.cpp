@@ -8,6 +8,7 @@
 #include "fixture_files.h"
 #include "model/model_loader.h"
 #include "pose/model_instance.h"
+#include "render/submodel_passes.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ TEST(CompanionNames, SuffixReplacesTheLastFourCharacters) {
 
 struct Uploaded {
     static inline std::vector<std::int32_t> widths;
-    static void record(std::uint8_t* texture, const std::uint8_t*, const std::uint8_t*) {
+    static std::int32_t record(const std::uint8_t* texture, const std::uint8_t*, const std::uint8_t*) {
         widths.push_back(mdl::TextureRecord{texture}.width());
-        mdl::store_texture_name(texture, 100 + std::int32_t(widths.size()));
+        return 100 + std::int32_t(widths.size());
     }
 };
 
@@ -91,8 +92,11 @@ TEST(LoadOrder, NonZeroTextureOffsetWithZeroCountUploadsNothingAndReadsTheTextur
     EXPECT_EQ(reads, (std::vector<std::string>{"w.mdl", "wT.mdl"}));
     EXPECT_EQ(Uploaded::widths, std::vector<std::int32_t>{2});  // the texture file's one texture
     EXPECT_EQ(mi.texture_source, &mi.texture_file);
-    // The name is stored back in the texture file's record, in the instance's buffer.
-    EXPECT_EQ(mdl::TextureRecord{mi.texture_file.data() + mi.texture_header().texture_offset()}.pixel_offset(), 101);
+    // The name is kept for the texture file's record; the record keeps its pixel offset.
+    EXPECT_EQ(mi.texture_names, std::vector<std::int32_t>{101});
+    const std::size_t record = std::size_t(mi.texture_header().texture_offset());
+    EXPECT_EQ(mdl::TextureRecord{mi.texture_file.data() + record}.pixel_offset(),
+              mdlw::get_i32(built.textures, record + mdl::TextureRecord::kPixelOffset));
 }
 
 TEST(LoadOrder, ZeroTextureOffsetUploadsNothingFromTheMainFile) {
@@ -106,6 +110,8 @@ TEST(LoadOrder, ZeroTextureOffsetUploadsNothingFromTheMainFile) {
     EXPECT_EQ(reads, std::vector<std::string>{"w.mdl"});
     EXPECT_TRUE(Uploaded::widths.empty());
     EXPECT_EQ(mi.texture_source, &mi.header);
+    // Drawing then binds what the records over the header hold.
+    EXPECT_EQ(mi.texture_names, (std::vector<std::int32_t>{mdlw::get_i32(built.main, 76), mdlw::get_i32(built.main, 156)}));
 }
 
 TEST(LoadOrder, BuffersAreExactCopiesWithZeroPadding) {
@@ -169,10 +175,10 @@ TEST(LoadOrder, AnInvalidMainFileOpensNoCompanionAndUploadsNothing) {
 struct UploadSeen {
     static inline std::vector<const std::uint8_t*> records;
     static inline std::vector<std::int32_t> widths;
-    static void record(std::uint8_t* texture, const std::uint8_t*, const std::uint8_t*) {
+    static std::int32_t record(const std::uint8_t* texture, const std::uint8_t*, const std::uint8_t*) {
         records.push_back(texture);
         widths.push_back(mdl::TextureRecord{texture}.width());
-        mdl::store_texture_name(texture, std::int32_t(records.size()));
+        return std::int32_t(records.size());
     }
 };
 
@@ -225,6 +231,71 @@ TEST(TextureUploadLoop, UploadsTheArrayThatWasValidated) {
     EXPECT_EQ(UploadSeen::records[0] - from_texture_file.texture_file.data(), 108);
     EXPECT_EQ(UploadSeen::records[1] - from_texture_file.texture_file.data(), 188);
 }
+// A texture record laid so that its pixel_offset field is a field validation
+// checked: a submodel's vertex_count (0, with vertices far outside the file)
+// or the header's body_part_count (0, with no body part array). Storing the
+// texture's name there turned a checked 0 into 1, so the vertex pass read
+// wild memory and submodel selection divided by a divisor never checked.
+// Names are kept beside the buffers: the buffers stay the files' bytes.
+struct OverlapCase {
+    const char* name;
+    bool with_part;
+    std::function<void(mdlw::Files&)> lay;
+};
+
+mdlw::Model overlap_model(bool with_part) {
+    mdlw::Model m = fixture::minimal_model();
+    m.textures.push_back(fixture::solid_texture(4, 4, 1));
+    if (with_part) {
+        mdlw::Submodel sm;
+        sm.meshes.push_back(mdlw::Mesh{0, 0, {0}});
+        m.body_parts.push_back(mdlw::BodyPart{"body", 1, {sm}});
+    }
+    return m;
+}
+
+TEST(TextureNames, StoringANameChangesNoByteOfTheFile) {
+    const OverlapCase cases[] = {
+        {"pixel_offset over a submodel's vertex_count", true,
+         [](mdlw::Files& b) {
+             const std::size_t sm = std::size_t(mdlw::get_i32(b.main, std::size_t(mdlw::get_i32(b.main, 208)) + 72));
+             // Record at sm + 4: width = mesh_count 1, height = mesh_offset,
+             // pixel_offset = vertex_count 0 (the pixels at the file's start).
+             mdlw::put_i32(b.main, mdl::ModelHeader::kTextureOffset, std::int32_t(sm + 4));
+             mdlw::put_i32(b.main, sm + mdl::SubmodelRecord::kVertexBoneOffset, 0x7FFFFF00);
+             mdlw::put_i32(b.main, sm + mdl::SubmodelRecord::kVertexOffset, 0x7FFFFF00);
+         }},
+        {"pixel_offset over the header's body_part_count", false,
+         [](mdlw::Files& b) {
+             // Record at 128: width = skin_family_count 1, height = skin_offset,
+             // pixel_offset = body_part_count 0.
+             mdlw::put_i32(b.main, mdl::ModelHeader::kTextureOffset, 128);
+             mdlw::put_i32(b.main, mdl::ModelHeader::kBodyPartOffset, 0x7FFFFF00);
+         }},
+    };
+    for (const OverlapCase& c : cases) {
+        mdlw::Files built = mdlw::build(overlap_model(c.with_part));
+        c.lay(built);
+        built.main.resize(built.main.size() + 2048);  // room for the pixels read from offset 0
+        fixture::serve(built, "w.mdl");
+        UploadSeen::records.clear();
+        UploadSeen::widths.clear();
+        ModelInstance mi;
+        const mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, UploadSeen::record);
+        ASSERT_FALSE(err) << c.name << ": " << err.message();
+        ASSERT_EQ(UploadSeen::records.size(), 1u) << c.name;
+        EXPECT_EQ(mi.texture_names, std::vector<std::int32_t>{1}) << c.name;
+        ASSERT_TRUE(std::equal(built.main.begin(), built.main.end(), mi.header.data())) << c.name;
+        // What drawing reads: no part, or a part whose submodel has no vertices.
+        mi.compute_pose();
+        mi.select_submodel(0);
+        if (mi.main_header().body_part_count() > 0) {
+            ASSERT_EQ(mi.submodel.vertex_count(), 0) << c.name;
+            transform_vertices(mi);
+        }
+    }
+}
+
 bool short_reader(const std::string& path, mdl::FileBuffer& out, bool& short_read) {
     if (!fixture::memory_reader(path, out, short_read)) return false;
     out.expected_size = out.size;

@@ -144,11 +144,6 @@ TEST(RecordLayout, RealAndSmallFieldsSitAtTheirOffsets) {
     mdlw::put_i16(b, at + 2, -12345);
     EXPECT_EQ(AnimValue{b.data() + at + 2}.value(), -12345);
 
-    b.assign(260, 0);
-    mdlw::put_i32(b, at + 76, 1234);
-    store_texture_name(b.data() + at, 9);
-    EXPECT_EQ(TextureRecord{b.data() + at}.pixel_offset(), 9);
-    EXPECT_EQ(mdlw::get_i32(b, at + 76), 9);
 }
 
 TEST(RecordLayout, RecordSizes) {

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::int32_t stored_name(const mdl::FileBuffer& file, int texture) {
-    mdl::ModelHeader h{file.data()};
-    return mdl::TextureRecord{file.data() + h.texture_offset() + 80 * texture}.pixel_offset();
-}
-
 TEST(TextureNames, CountFromOneAcrossFiles) {
     ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an X display (DISPLAY)";
 
@@ -26,8 +21,7 @@ TEST(TextureNames, CountFromOneAcrossFiles) {
     mdl::LoadError err = first.load_with("two.mdl", fixture::memory_reader, mdl::upload_texture);
     ASSERT_FALSE(err) << err.message();
     EXPECT_EQ(fixture::reads, std::vector<std::string>{"two.mdl"});
-    EXPECT_EQ(stored_name(first.header, 0), 1);
-    EXPECT_EQ(stored_name(first.header, 1), 2);
+    EXPECT_EQ(first.texture_names, (std::vector<std::int32_t>{1, 2}));
 
     mdlw::Model one = fixture::minimal_model();
     one.textures = {fixture::solid_texture(16, 16, 3)};
@@ -37,7 +31,7 @@ TEST(TextureNames, CountFromOneAcrossFiles) {
     err = second.load_with("one.mdl", fixture::memory_reader, mdl::upload_texture);
     ASSERT_FALSE(err) << err.message();
     EXPECT_EQ(fixture::reads, (std::vector<std::string>{"one.mdl", "oneT.mdl"}));
-    EXPECT_EQ(stored_name(second.texture_file, 0), 3);
+    EXPECT_EQ(second.texture_names, std::vector<std::int32_t>{3});
 
     for (GLuint name = 1; name <= 3; ++name) EXPECT_TRUE(glIsTexture(name)) << name;
     GLint width = 0;

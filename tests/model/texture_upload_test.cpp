@@ -86,8 +86,8 @@ class TextureUpload : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an X display (DISPLAY)"; }
 
-    // Uploads a texture built from `pixels` and returns the name stored in
-    // its record and the image read back from GL.
+    // Uploads a texture built from `pixels` and returns the name the upload
+    // gave it and the image read back from GL.
     std::vector<std::uint8_t> upload(int width, int height, const Bytes& pixels, std::int32_t& name, int& out_w,
                                      int& out_h) {
         Bytes record(80, 0);
@@ -96,8 +96,8 @@ protected:
         mdlw::put_i32(record, 76, 12345);
         Bytes data = pixels;
         data.insert(data.end(), palette.begin(), palette.end());
-        mdl::upload_texture(record.data(), data.data(), data.data() + pixels.size());
-        name = mdlw::get_i32(record, 76);
+        name = mdl::upload_texture(record.data(), data.data(), data.data() + pixels.size());
+        EXPECT_EQ(mdlw::get_i32(record, 76), 12345) << "the record is left as it was";
         glBindTexture(GL_TEXTURE_2D, GLuint(name));
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &out_w);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &out_h);

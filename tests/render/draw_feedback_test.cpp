@@ -113,13 +113,13 @@ TEST_F(DrawTest, NegativeCountsDrawFansAndPositiveCountsStrips) {
 
 // Uploads a 4 x 4 white image whatever the record's size, as a resampler
 // would for a large texture, under names no real upload reaches.
-void upload_small_image(std::uint8_t* record, const std::uint8_t*, const std::uint8_t*) {
+std::int32_t upload_small_image(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) {
     static GLuint next = 50000;
     GLubyte texels[4 * 4 * 4];
     std::fill(std::begin(texels), std::end(texels), GLubyte(255));
     glBindTexture(GL_TEXTURE_2D, next);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    mdl::store_texture_name(record, std::int32_t(next++));
+    return std::int32_t(next++);
 }
 
 TEST_F(DrawTest, TextureCoordinatesDivideByTheStoredSizeNotTheUploadedOne) {
@@ -134,7 +134,7 @@ TEST_F(DrawTest, TextureCoordinatesDivideByTheStoredSizeNotTheUploadedOne) {
     ModelInstance m;
     renderfix::load(m, model, "texcoords", upload_small_image);
     GLint uploaded_width = 0;
-    glBindTexture(GL_TEXTURE_2D, GLuint(renderfix::texture_record(m, 0).pixel_offset()));
+    glBindTexture(GL_TEXTURE_2D, GLuint(m.texture_names[0]));
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &uploaded_width);
     ASSERT_EQ(uploaded_width, 4);
 
@@ -241,8 +241,8 @@ TEST_F(DrawTest, EmptyStreamBindsItsTextureAndDrawsNothing) {
     model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
     ModelInstance m;
     renderfix::load(m, model, "empty_stream", mdl::upload_texture);
-    const GLint first = renderfix::texture_record(m, 0).pixel_offset();
-    const GLint second = renderfix::texture_record(m, 1).pixel_offset();
+    const GLint first = m.texture_names[0];
+    const GLint second = m.texture_names[1];
     ASSERT_NE(first, second);
 
     glBindTexture(GL_TEXTURE_2D, 0);
