@@ -8,6 +8,7 @@
 #include "fixture_files.h"
 #include "model/model_loader.h"
 #include "pose/model_instance.h"
+#include "render/draw_context.h"
 #include "render/submodel_passes.h"
 
 namespace {
@@ -291,7 +292,8 @@ TEST(TextureNames, StoringANameChangesNoByteOfTheFile) {
         mi.select_submodel(0);
         if (mi.main_header().body_part_count() > 0) {
             ASSERT_EQ(mi.submodel.vertex_count(), 0) << c.name;
-            transform_vertices(mi);
+            static DrawContext dc;
+            transform_vertices(mi, dc);
         }
     }
 }
