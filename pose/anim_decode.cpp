@@ -57,10 +57,14 @@ FramePosition split_frame(float frame) {
 
 void rotation_angles(int k, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust, Vec3& a,
                      Vec3& b) {
+    // a and b are float32 Vec3s written in two steps: base + value * scale,
+    // then the adjustment added to the stored value. Each step rounds; one
+    // rounding at the end differs by an ulp, enough to cross the 0.001 bound
+    // of vec_close.
     for (int j = 0; j < 3; ++j) {
         const int c = 3 + j;
-        double this_angle = bone.base(c);
-        double next_angle = this_angle;
+        float this_angle = bone.base(c);
+        float next_angle = this_angle;
         if (std::uint16_t offset = channels.channel_offset(c)) {
             int kk = k;
             const std::uint8_t* run = find_run(channels.at + offset, kk);
@@ -82,15 +86,15 @@ void rotation_angles(int k, mdl::BoneRecord bone, mdl::AnimChannels channels, co
                 n = total > kk + 1 ? t : run_value(run, valid + 1);
             }
             const double scale = bone.scale(c);
-            this_angle += t * scale;
-            next_angle += n * scale;
+            this_angle = float(this_angle + t * scale);
+            next_angle = float(next_angle + n * scale);
         }
         if (std::int32_t slot = bone.controller_slot(c); slot != -1) {
-            this_angle += adjust[slot];
-            next_angle += adjust[slot];
+            this_angle = float(double(this_angle) + adjust[slot]);
+            next_angle = float(double(next_angle) + adjust[slot]);
         }
-        a[j] = float(this_angle);
-        b[j] = float(next_angle);
+        a[j] = this_angle;
+        b[j] = next_angle;
     }
 }
 
@@ -110,8 +114,10 @@ void bone_rotation(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels c
 
 void bone_position(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels channels, const float* adjust,
                    Vec3& out) {
+    // p is a float32 Vec3 component, stored after each addition (base, then
+    // the scaled value, then the adjustment), as in rotation_angles.
     for (int j = 0; j < 3; ++j) {
-        double p = bone.base(j);
+        float p = bone.base(j);
         if (std::uint16_t offset = channels.channel_offset(j)) {
             int kk = k;
             const std::uint8_t* run = find_run(channels.at + offset, kk);
@@ -119,20 +125,22 @@ void bone_position(int k, double frac, mdl::BoneRecord bone, mdl::AnimChannels c
             const int valid = header.valid();
             const int total = header.total();
             const double scale = bone.scale(j);
+            double step;
             if (valid > kk + 1) {
-                p += ((1.0 - frac) * run_value(run, kk) + frac * run_value(run, kk + 1)) * scale;
+                step = ((1.0 - frac) * run_value(run, kk) + frac * run_value(run, kk + 1)) * scale;
             } else if (valid == kk + 1) {
                 // The last stored value holds for the whole frame, even when
                 // the next frame starts a new run.
-                p += run_value(run, kk) * scale;
+                step = run_value(run, kk) * scale;
             } else if (total > kk + 1) {
-                p += run_value(run, valid - 1) * scale;
+                step = run_value(run, valid - 1) * scale;
             } else {
-                p += ((1.0 - frac) * run_value(run, valid - 1) + frac * run_value(run, valid + 1)) * scale;
+                step = ((1.0 - frac) * run_value(run, valid - 1) + frac * run_value(run, valid + 1)) * scale;
             }
+            p = float(p + step);
         }
-        if (std::int32_t slot = bone.controller_slot(j); slot != -1) p += adjust[slot];
-        out[j] = float(p);
+        if (std::int32_t slot = bone.controller_slot(j); slot != -1) p = float(double(p) + adjust[slot]);
+        out[j] = p;
     }
 }
 

@@ -2,6 +2,9 @@
 // its successor take, and how rotations and positions differ at a run's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "pose_fixture.h"
 
 namespace {
@@ -188,6 +191,91 @@ TEST(ChannelDecoding, ControllerAddsToStillAndAnimatedChannels) {
         EXPECT_EQ(pose.position[0][2], 3.0f);
         EXPECT_TRUE(posefix::same_rotation(pose.rotation[0], want, 1e-6f));
     }
+}
+
+// The format stores a bone's channel values as float32 Vec3s, written in
+// steps: base + value * scale, then the controller adjustment added. Rounding
+// once after both additions moves a value by an ulp, and here that carries the
+// two angle sets across the 0.001 bound of vec_close (slerp or not) and the
+// position to the neighbouring float. The expected transform is computed
+// independently, step by step as the format describes it, with its own Euler
+// conversion, slerp and matrix.
+namespace independent {
+
+float f32(double v) { return float(v); }
+
+void euler(const float a[3], double q[4]) {
+    const double r = a[0] / 2.0, p = a[1] / 2.0, y = a[2] / 2.0;
+    const double sr = std::sin(r), cr = std::cos(r), sp = std::sin(p), cp = std::cos(p);
+    const double sy = std::sin(y), cy = std::cos(y);
+    q[0] = f32(sr * cp * cy - cr * sp * sy);
+    q[1] = f32(cr * sp * cy + sr * cp * sy);
+    q[2] = f32(cr * cp * sy - sr * sp * cy);
+    q[3] = f32(cr * cp * cy + sr * sp * sy);
+}
+
+void slerp(const double p[4], double q[4], double t, double out[4]) {
+    double a = 0, b = 0, cosom = 0;
+    for (int i = 0; i < 4; ++i) a += (p[i] - q[i]) * (p[i] - q[i]), b += (p[i] + q[i]) * (p[i] + q[i]);
+    if (a > b) for (int i = 0; i < 4; ++i) q[i] = -q[i];
+    for (int i = 0; i < 4; ++i) cosom += p[i] * q[i];
+    double sp = 1 - t, sq = t;
+    if (1 - cosom > 1e-8) {
+        const double w = std::acos(cosom);
+        sp = std::sin((1 - t) * w) / std::sin(w);
+        sq = std::sin(t * w) / std::sin(w);
+    }
+    for (int i = 0; i < 4; ++i) out[i] = f32(sp * p[i] + sq * q[i]);
+}
+
+}  // namespace independent
+
+TEST(ChannelDecoding, ValuesAreRoundedWhereTheFormatStoresThem) {
+    using independent::f32;
+    mdlw::Model model;
+    mdlw::Bone b = posefix::bone(-1, {0.1f, 0, 0, 0, 0, -3.0f}, {0.1f, 1, 1, 1, 1, 0.001f});
+    b.controller_slot = {1, -1, -1, -1, -1, 0};
+    model.bones.push_back(b);
+    model.controllers.push_back({mdl::CTL_TURN_Z, 1, 1, 0});    // adds 1 degree, whatever the setting
+    model.controllers.push_back({mdl::CTL_MOVE_X, 0.1f, 0.1f, 1});  // adds 0.1
+    mdlw::Animation a;
+    a.bones.resize(1);
+    a.bones[0][0] = mdlw::runs({{2, 2, {5, 5}}});
+    a.bones[0][5] = mdlw::runs({{2, 2, {0, 1}}});
+    model.sequences.push_back(posefix::sequence(2, {a}));
+    ModelInstance m;
+    ASSERT_NO_FATAL_FAILURE(posefix::load(m, model, "rounding"));
+    m.frame = 0.5f;
+    m.compute_pose();
+
+    const float turn = f32(1.0 * 0.017453292519943295), move = f32(double(0.1f));
+    const float angles_a[3] = {0, 0, f32(f32(-3.0f + 0 * double(0.001f)) + turn)};
+    const float angles_b[3] = {0, 0, f32(f32(-3.0f + 1 * double(0.001f)) + turn)};
+    const float x = f32(f32(0.1f + ((1 - 0.5) * 5 + 0.5 * 5) * double(0.1f)) + move);
+    ASSERT_LE(std::fabs(double(angles_b[2]) - angles_a[2]), 0.001) << "the two angle sets are close";
+    double q[4], qa[4], qb[4];
+    independent::euler(angles_a, qa);
+    independent::euler(angles_b, qb);
+    bool close = true;
+    for (int i = 0; i < 3; ++i) close = close && std::fabs(double(angles_a[i]) - angles_b[i]) <= 0.001;
+    if (close) {
+        std::copy(qa, qa + 4, q);
+    } else {
+        independent::slerp(qa, qb, 0.5, q);
+    }
+    const double X = q[0], Y = q[1], Z = q[2], W = q[3];
+    const double want[3][4] = {
+        {1 - 2 * Y * Y - 2 * Z * Z, 2 * (X * Y - W * Z), 2 * (X * Z + W * Y), x},
+        {2 * (X * Y + W * Z), 1 - 2 * X * X - 2 * Z * Z, 2 * (Y * Z - W * X), 0},
+        {2 * (X * Z - W * Y), 2 * (Y * Z + W * X), 1 - 2 * X * X - 2 * Y * Y, 0},
+    };
+    const Mat34& got = m.pose.bone_transform[0];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[r][c], want[r][c], 1e-6) << "row " << r << ", column " << c;
+    }
+    EXPECT_EQ(got[0][3], x) << "position x: base + 5 * 0.1, stored, then + 0.1";
+    EXPECT_EQ(got[1][3], 0.0f);
+    EXPECT_EQ(got[2][3], 0.0f);
 }
 
 }  // namespace
