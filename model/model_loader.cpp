@@ -10,7 +10,7 @@
 
 namespace mdl {
 
-bool read_disk_file(const std::string& path, FileBuffer& out, bool& short_read) {
+bool read_disk_file(void* /*user*/, const std::string& path, FileBuffer& out, bool& short_read) {
     short_read = false;
     out = FileBuffer{};
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -82,7 +82,7 @@ LoadError invalid(const std::string& path, const std::string& reason) {
 LoadError read_whole(const std::string& path, FileReader reader, FileBuffer& out) {
     bool short_read = false;
     out = FileBuffer{};
-    if (!reader(path, out, short_read)) {
+    if (!reader.read(reader.user, path, out, short_read)) {
         LoadError e;
         e.status = LoadStatus::unable_to_open;
         e.path = path;
@@ -129,7 +129,7 @@ LoadError upload_file_textures(const std::string& path, TextureUploader upload, 
         if (!upload || offset == 0) continue;
         const std::uint8_t* pixels = file.data() + t.pixel_offset();
         const std::uint8_t* palette = pixels + std::size_t(t.width()) * std::size_t(t.height());
-        names[std::size_t(i)] = upload(record, pixels, palette);
+        names[std::size_t(i)] = upload.upload(upload.user, record, pixels, palette);
     }
     return LoadError{};
 }

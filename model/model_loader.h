@@ -3,7 +3,10 @@
 // Loading is written against two small hooks so that the whole path runs
 // without a window or a disk: a FileReader supplies file contents by path, and
 // a TextureUploader receives each texture of the file that supplies textures.
-// The viewer passes the disk reader and the GL uploader.
+// Each hook is a function and a pointer of its own that the loader hands back
+// to it (as cgltf's file callbacks carry user_data), so a hook keeps its state
+// with its caller instead of in globals. The viewer passes the disk reader and
+// the GL uploader (model/texture_upload.h).
 #pragma once
 
 #include <cstdint>
@@ -17,14 +20,14 @@ namespace mdl {
 // Fills `out` with the file at `path`; false when it cannot be opened.
 // A read that comes up short sets `short_read`, with out.size the bytes read
 // and out.expected_size the bytes the file claimed.
-using FileReader = bool (*)(const std::string& path, FileBuffer& out, bool& short_read);
+using FileReadFn = bool (*)(void* user, const std::string& path, FileBuffer& out, bool& short_read);
 
 // Receives one texture: its record, its palette indices and its 768-byte
 // palette, and returns the texture object name it gave the texture. Called
 // only for textures that validation accepted. The record is read-only: the
 // names are kept beside the buffers (TextureNames), never written into them,
 // so nothing validation checked can change after it checked it.
-using TextureUploader = std::int32_t (*)(const std::uint8_t* texture_record, const std::uint8_t* pixels,
+using TextureUploadFn = std::int32_t (*)(void* user, const std::uint8_t* texture_record, const std::uint8_t* pixels,
                                          const std::uint8_t* palette);
 
 // Per texture record of the file that supplies textures: the name drawing
@@ -32,7 +35,23 @@ using TextureUploader = std::int32_t (*)(const std::uint8_t* texture_record, con
 // pixel_offset as the file holds it.
 using TextureNames = std::vector<std::int32_t>;
 
-bool read_disk_file(const std::string& path, FileBuffer& out, bool& short_read);
+// A hook and its own pointer. Built from a bare function (user null) where
+// the hook needs no state; a null function is no hook (no upload).
+struct FileReader {
+    FileReadFn read = nullptr;
+    void* user = nullptr;
+    FileReader(FileReadFn fn = nullptr, void* hook_user = nullptr) : read(fn), user(hook_user) {}
+};
+
+struct TextureUploader {
+    TextureUploadFn upload = nullptr;
+    void* user = nullptr;
+    TextureUploader(TextureUploadFn fn = nullptr, void* hook_user = nullptr) : upload(fn), user(hook_user) {}
+    explicit operator bool() const { return upload != nullptr; }
+};
+
+// The disk reader; it keeps no state, `user` is unused.
+bool read_disk_file(void* user, const std::string& path, FileBuffer& out, bool& short_read);
 
 // Derived companion names: the last four characters of the path are replaced
 // by the suffix (a path shorter than four characters is replaced whole).
@@ -68,7 +87,7 @@ namespace mdl {
 // that do not depend on other files (for a texture file: its textures and
 // skin table), then hands each texture to `upload` in array order when the
 // header's texture_offset is not 0, and fills `names` for the file's texture
-// records. `upload` may be null (no upload).
+// records. `upload` may be empty (no upload).
 LoadError read_model_file(const std::string& path, FileReader reader, TextureUploader upload,
                           FileBuffer& out, TextureNames& names);
 

@@ -8,8 +8,8 @@
 
 #include "model/texture_upload.h"
 
-mdl::LoadError ModelInstance::load(const std::string& path) {
-    return load_with(path, mdl::read_disk_file, mdl::upload_texture);
+mdl::LoadError ModelInstance::load(const std::string& path, mdl::GlTextureUploader& uploader) {
+    return load_with(path, mdl::read_disk_file, mdl::gl_texture_uploader(uploader));
 }
 
 mdl::LoadError ModelInstance::load_with(const std::string& path, mdl::FileReader reader, mdl::TextureUploader upload) {

@@ -13,6 +13,7 @@
 #include "model/file_buffer.h"
 #include "model/model_format.h"
 #include "model/model_loader.h"
+#include "model/texture_upload.h"
 #include "pose/math3d.h"
 #include "pose/pose.h"
 
@@ -52,9 +53,10 @@ struct ModelInstance {
     ModelInstance& operator=(const ModelInstance&) = delete;
 
     // Loading (pose/model_instance.cpp). `load` reads from disk and uploads
-    // through GL; `load_with` takes caller-chosen hooks. Both return the
-    // failure; printing it and ending the process is the programs' business.
-    [[nodiscard]] mdl::LoadError load(const std::string& path);
+    // through GL with `uploader`'s names; `load_with` takes caller-chosen
+    // hooks. Both return the failure; printing it and ending the process is
+    // the programs' business.
+    [[nodiscard]] mdl::LoadError load(const std::string& path, mdl::GlTextureUploader& uploader);
     [[nodiscard]] mdl::LoadError load_with(const std::string& path, mdl::FileReader reader,
                                            mdl::TextureUploader upload);
 

@@ -10,6 +10,7 @@
 int main_window = 0;
 int info_window = 0;
 ModelInstance model;
+mdl::GlTextureUploader texture_uploader;
 
 std::string window_title(const char* path) {
     return std::string("Penwick v1.11. Current Model:") + path;
@@ -40,7 +41,7 @@ void print_key_help() {
 }
 
 void load_or_exit(ModelInstance& m, const char* path) {
-    const mdl::LoadError err = m.load(path);
+    const mdl::LoadError err = m.load(path, texture_uploader);
     if (!err) return;
     std::fputs(err.message().c_str(), stdout);
     std::fflush(stdout);

@@ -31,6 +31,7 @@ extern std::int32_t body_counter;  // body number last chosen with the body key
 extern bool info_hidden;
 extern ModelInstance model;        // the one displayed model
 extern DrawContext draw_context;   // its light and drawing scratch
+extern mdl::GlTextureUploader texture_uploader;  // texture names of the main window's context
 
 // Start-up (shell/startup.cpp).
 std::string window_title(const char* path);

@@ -14,17 +14,27 @@
 namespace fixture {
 
 // In-memory files by path, and the paths read in order.
-inline std::map<std::string, std::vector<std::uint8_t>> files;
-inline std::vector<std::string> reads;
+struct MemoryFiles {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::vector<std::string> reads;
+};
 
-inline bool memory_reader(const std::string& path, mdl::FileBuffer& out, bool& short_read) {
-    reads.push_back(path);
+// The reader hook over the MemoryFiles that `user` points to.
+inline bool read_memory(void* user, const std::string& path, mdl::FileBuffer& out, bool& short_read) {
+    MemoryFiles& m = *static_cast<MemoryFiles*>(user);
+    m.reads.push_back(path);
     short_read = false;
-    auto it = files.find(path);
-    if (it == files.end()) return false;
+    auto it = m.files.find(path);
+    if (it == m.files.end()) return false;
     out = mdl::make_file_buffer(it->second.data(), it->second.size());
     return true;
 }
+
+// The files that serve() puts up, and the reader over them.
+inline MemoryFiles served;
+inline std::map<std::string, std::vector<std::uint8_t>>& files = served.files;
+inline std::vector<std::string>& reads = served.reads;
+inline const mdl::FileReader memory_reader{read_memory, &served};
 
 // Puts a built model under `path` with its companions, named as the loader
 // derives them; clears earlier files and the read log.

@@ -38,12 +38,16 @@ TEST(CompanionNames, SuffixReplacesTheLastFourCharacters) {
     EXPECT_EQ(mdl::group_file_name(long_path, 31), std::string(400, 'd') + "/x31.mdl");
 }
 
+// An uploader hook that records the widths it receives; the loader hands
+// each call the recorder it was given.
 struct Uploaded {
-    static inline std::vector<std::int32_t> widths;
-    static std::int32_t record(const std::uint8_t* texture, const std::uint8_t*, const std::uint8_t*) {
-        widths.push_back(mdl::TextureRecord{texture}.width());
-        return 100 + std::int32_t(widths.size());
+    std::vector<std::int32_t> widths;
+    static std::int32_t record(void* user, const std::uint8_t* texture, const std::uint8_t*, const std::uint8_t*) {
+        auto& self = *static_cast<Uploaded*>(user);
+        self.widths.push_back(mdl::TextureRecord{texture}.width());
+        return 100 + std::int32_t(self.widths.size());
     }
+    mdl::TextureUploader hook() { return {record, this}; }
 };
 
 mdlw::Model model_with(int textures, bool separate, int groups) {
@@ -73,12 +77,12 @@ TEST(LoadOrder, ReadsCompanionsInOrderAndUploadsOneFilesTextures) {
     };
     for (Case& c : cases) {
         fixture::serve(mdlw::build(c.model), "w.mdl");
-        Uploaded::widths.clear();
+        Uploaded uploaded;
         mdl::ModelFiles files;
-        mdl::LoadError err = mdl::load_model_files("w.mdl", fixture::memory_reader, Uploaded::record, files);
+        mdl::LoadError err = mdl::load_model_files("w.mdl", fixture::memory_reader, uploaded.hook(), files);
         EXPECT_FALSE(err) << c.name << ": " << err.message();
         EXPECT_EQ(reads, c.expected_reads) << c.name;
-        EXPECT_EQ(Uploaded::widths, c.uploaded_widths) << c.name;
+        EXPECT_EQ(uploaded.widths, c.uploaded_widths) << c.name;
     }
 }
 
@@ -86,12 +90,12 @@ TEST(LoadOrder, NonZeroTextureOffsetWithZeroCountUploadsNothingAndReadsTheTextur
     mdlw::Files built = mdlw::build(model_with(1, true, 1));
     mdlw::put_i32(built.main, mdl::ModelHeader::kTextureOffset, 212);  // count stays 0
     fixture::serve(built, "w.mdl");
-    Uploaded::widths.clear();
+    Uploaded uploaded;
     ModelInstance mi;
-    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, Uploaded::record);
+    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, uploaded.hook());
     ASSERT_FALSE(err) << err.message();
     EXPECT_EQ(reads, (std::vector<std::string>{"w.mdl", "wT.mdl"}));
-    EXPECT_EQ(Uploaded::widths, std::vector<std::int32_t>{2});  // the texture file's one texture
+    EXPECT_EQ(uploaded.widths, std::vector<std::int32_t>{2});  // the texture file's one texture
     EXPECT_EQ(mi.texture_source, &mi.texture_file);
     // The name is kept for the texture file's record; the record keeps its pixel offset.
     EXPECT_EQ(mi.texture_names, std::vector<std::int32_t>{101});
@@ -104,12 +108,12 @@ TEST(LoadOrder, ZeroTextureOffsetUploadsNothingFromTheMainFile) {
     mdlw::Files built = mdlw::build(model_with(2, false, 1));
     mdlw::put_i32(built.main, mdl::ModelHeader::kTextureOffset, 0);  // count stays 2
     fixture::serve(built, "w.mdl");
-    Uploaded::widths.clear();
+    Uploaded uploaded;
     ModelInstance mi;
-    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, Uploaded::record);
+    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, uploaded.hook());
     ASSERT_FALSE(err) << err.message();
     EXPECT_EQ(reads, std::vector<std::string>{"w.mdl"});
-    EXPECT_TRUE(Uploaded::widths.empty());
+    EXPECT_TRUE(uploaded.widths.empty());
     EXPECT_EQ(mi.texture_source, &mi.header);
     // Drawing then binds what the records over the header hold.
     EXPECT_EQ(mi.texture_names, (std::vector<std::int32_t>{mdlw::get_i32(built.main, 76), mdlw::get_i32(built.main, 156)}));
@@ -157,13 +161,13 @@ TEST(LoadOrder, AnInvalidMainFileOpensNoCompanionAndUploadsNothing) {
     mdlw::Model m = model_with(1, false, 2);
     m.bones.push_back({"late", 5});
     fixture::serve(mdlw::build(m), "w.mdl");
-    Uploaded::widths.clear();
+    Uploaded uploaded;
     ModelInstance mi;
-    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, Uploaded::record);
+    mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, uploaded.hook());
     EXPECT_EQ(err.status, mdl::LoadStatus::invalid);
     EXPECT_EQ(err.message(), "invalid model file w.mdl: bone 1: parent 5 is not -1 or an earlier bone\n");
     EXPECT_EQ(reads, std::vector<std::string>{"w.mdl"});
-    EXPECT_TRUE(Uploaded::widths.empty());
+    EXPECT_TRUE(uploaded.widths.empty());
     EXPECT_TRUE(mi.header.empty()) << "a failed load leaves the instance as it was";
 }
 
@@ -174,13 +178,15 @@ TEST(LoadOrder, AnInvalidMainFileOpensNoCompanionAndUploadsNothing) {
 // No bones and no body parts, so the records over the header's tail and the
 // first sequence fall on bytes nothing else reads.
 struct UploadSeen {
-    static inline std::vector<const std::uint8_t*> records;
-    static inline std::vector<std::int32_t> widths;
-    static std::int32_t record(const std::uint8_t* texture, const std::uint8_t*, const std::uint8_t*) {
-        records.push_back(texture);
-        widths.push_back(mdl::TextureRecord{texture}.width());
-        return std::int32_t(records.size());
+    std::vector<const std::uint8_t*> records;
+    std::vector<std::int32_t> widths;
+    static std::int32_t record(void* user, const std::uint8_t* texture, const std::uint8_t*, const std::uint8_t*) {
+        auto& self = *static_cast<UploadSeen*>(user);
+        self.records.push_back(texture);
+        self.widths.push_back(mdl::TextureRecord{texture}.width());
+        return std::int32_t(self.records.size());
     }
+    mdl::TextureUploader hook() { return {record, this}; }
 };
 
 mdlw::Files texture_array_over_the_header() {
@@ -207,15 +213,14 @@ mdlw::Files texture_array_over_the_header() {
 TEST(TextureUploadLoop, UploadsTheArrayThatWasValidated) {
     const mdlw::Files built = texture_array_over_the_header();
     fixture::serve(built, "w.mdl");
-    UploadSeen::records.clear();
-    UploadSeen::widths.clear();
+    UploadSeen seen;
     mdl::ModelFiles files;
-    mdl::LoadError err = mdl::load_model_files("w.mdl", fixture::memory_reader, UploadSeen::record, files);
+    mdl::LoadError err = mdl::load_model_files("w.mdl", fixture::memory_reader, seen.hook(), files);
     ASSERT_FALSE(err) << err.message();
-    ASSERT_EQ(UploadSeen::records.size(), 2u);
-    EXPECT_EQ(UploadSeen::records[0] - files.main.data(), 108);
-    EXPECT_EQ(UploadSeen::records[1] - files.main.data(), 188);
-    EXPECT_EQ(UploadSeen::widths, (std::vector<std::int32_t>{mdlw::get_i32(built.main, 176), 4}));
+    ASSERT_EQ(seen.records.size(), 2u);
+    EXPECT_EQ(seen.records[0] - files.main.data(), 108);
+    EXPECT_EQ(seen.records[1] - files.main.data(), 188);
+    EXPECT_EQ(seen.widths, (std::vector<std::int32_t>{mdlw::get_i32(built.main, 176), 4}));
 
     // The same layout as a texture file.
     mdlw::Model main = fixture::minimal_model();
@@ -223,14 +228,13 @@ TEST(TextureUploadLoop, UploadsTheArrayThatWasValidated) {
     mdlw::Files both = mdlw::build(main);
     both.textures = built.main;
     fixture::serve(both, "w.mdl");
-    UploadSeen::records.clear();
-    UploadSeen::widths.clear();
+    seen = UploadSeen{};
     mdl::ModelFiles from_texture_file;
-    err = mdl::load_model_files("w.mdl", fixture::memory_reader, UploadSeen::record, from_texture_file);
+    err = mdl::load_model_files("w.mdl", fixture::memory_reader, seen.hook(), from_texture_file);
     ASSERT_FALSE(err) << err.message();
-    ASSERT_EQ(UploadSeen::records.size(), 2u);
-    EXPECT_EQ(UploadSeen::records[0] - from_texture_file.texture_file.data(), 108);
-    EXPECT_EQ(UploadSeen::records[1] - from_texture_file.texture_file.data(), 188);
+    ASSERT_EQ(seen.records.size(), 2u);
+    EXPECT_EQ(seen.records[0] - from_texture_file.texture_file.data(), 108);
+    EXPECT_EQ(seen.records[1] - from_texture_file.texture_file.data(), 188);
 }
 // A texture record laid so that its pixel_offset field is a field validation
 // checked: a submodel's vertex_count (0, with vertices far outside the file)
@@ -279,12 +283,11 @@ TEST(TextureNames, StoringANameChangesNoByteOfTheFile) {
         c.lay(built);
         built.main.resize(built.main.size() + 2048);  // room for the pixels read from offset 0
         fixture::serve(built, "w.mdl");
-        UploadSeen::records.clear();
-        UploadSeen::widths.clear();
+        UploadSeen seen;
         ModelInstance mi;
-        const mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, UploadSeen::record);
+        const mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, seen.hook());
         ASSERT_FALSE(err) << c.name << ": " << err.message();
-        ASSERT_EQ(UploadSeen::records.size(), 1u) << c.name;
+        ASSERT_EQ(seen.records.size(), 1u) << c.name;
         EXPECT_EQ(mi.texture_names, std::vector<std::int32_t>{1}) << c.name;
         ASSERT_TRUE(std::equal(built.main.begin(), built.main.end(), mi.header.data())) << c.name;
         // What drawing reads: no part, or a part whose submodel has no vertices.
@@ -298,8 +301,8 @@ TEST(TextureNames, StoringANameChangesNoByteOfTheFile) {
     }
 }
 
-bool short_reader(const std::string& path, mdl::FileBuffer& out, bool& short_read) {
-    if (!fixture::memory_reader(path, out, short_read)) return false;
+bool short_reader(void* user, const std::string& path, mdl::FileBuffer& out, bool& short_read) {
+    if (!fixture::read_memory(user, path, out, short_read)) return false;
     out.expected_size = out.size;
     out.size = 100;
     short_read = true;
@@ -310,7 +313,7 @@ TEST(DiskReader, ShortReadIsReportedWithTheByteCounts) {
     mdlw::Files built = mdlw::build(fixture::minimal_model());
     fixture::serve(built, "w.mdl");
     mdl::ModelFiles files;
-    mdl::LoadError err = mdl::load_model_files("w.mdl", short_reader, nullptr, files);
+    mdl::LoadError err = mdl::load_model_files("w.mdl", mdl::FileReader{short_reader, &fixture::served}, nullptr, files);
     EXPECT_EQ(err.status, mdl::LoadStatus::invalid);
     EXPECT_EQ(err.reason, "read 100 of its " + std::to_string(built.main.size()) + " bytes");
 }
@@ -326,14 +329,14 @@ TEST(DiskReader, ReadsWholeFilesAndPads) {
 
     mdl::FileBuffer b;
     bool short_read = true;
-    ASSERT_TRUE(mdl::read_disk_file(path, b, short_read));
+    ASSERT_TRUE(mdl::read_disk_file(nullptr, path, b, short_read));
     EXPECT_FALSE(short_read);
     ASSERT_EQ(b.size, bytes.size());
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), b.data()));
     ASSERT_EQ(b.storage.size(), bytes.size() + mdl::kTailPadding);
     for (std::size_t i = 0; i < mdl::kTailPadding; ++i) EXPECT_EQ(b.data()[b.size + i], 0);
 
-    EXPECT_FALSE(mdl::read_disk_file(testfs::temp_path("absent.mdl"), b, short_read));
+    EXPECT_FALSE(mdl::read_disk_file(nullptr, testfs::temp_path("absent.mdl"), b, short_read));
 
     // A directory opens but cannot be read: refused as invalid, not a crash.
     const std::string dir = testfs::temp_path("folder.mdl");
@@ -374,7 +377,8 @@ TEST(LoadFromDisk, FailuresGiveTheViewersLine) {
     };
     for (const Case& c : cases) {
         auto mi = std::make_unique<ModelInstance>();
-        const mdl::LoadError err = mi->load(c.path);
+        mdl::GlTextureUploader uploader;
+        const mdl::LoadError err = mi->load(c.path, uploader);
         EXPECT_EQ(err.status, c.status) << c.path;
         EXPECT_EQ(err ? err.message() : "", c.out) << c.path;
     }

@@ -96,7 +96,7 @@ protected:
         mdlw::put_i32(record, 76, 12345);
         Bytes data = pixels;
         data.insert(data.end(), palette.begin(), palette.end());
-        name = mdl::upload_texture(record.data(), data.data(), data.data() + pixels.size());
+        name = mdl::upload_texture(uploader, record.data(), data.data(), data.data() + pixels.size());
         EXPECT_EQ(mdlw::get_i32(record, 76), 12345) << "the record is left as it was";
         glBindTexture(GL_TEXTURE_2D, GLuint(name));
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &out_w);
@@ -115,6 +115,7 @@ protected:
     }
 
     std::array<std::uint8_t, 768> palette = ramp_palette();
+    mdl::GlTextureUploader uploader;  // names from 1 for each test
 };
 
 TEST_F(TextureUpload, FourByFourKeepsEveryTexel) {

@@ -65,7 +65,7 @@ TEST_F(DrawTest, BodyNumberDrawsOneSubmodelPerPartAtItsBone) {
     for (int i = 0; i < 3; ++i) high.submodels.push_back(renderfix::triangle_submodel(0.2f * i, 0));
     model.body_parts = {low, high};
     ModelInstance m;
-    renderfix::load(m, model, "bodies_gl", mdl::upload_texture);
+    renderfix::load(m, model, "bodies_gl", testgl::texture_uploader());
 
     m.set_body(5);
     const std::vector<Triangle> tris = renderfix::capture_draw(m, dc);
@@ -91,7 +91,7 @@ TEST_F(DrawTest, NegativeCountsDrawFansAndPositiveCountsStrips) {
     for (int v = 8; v < 11; ++v) mdlw::push_vertex(cmd, v, 0, 0, 0);
     cmd.push_back(0);
     ModelInstance m;
-    renderfix::load(m, stream_model(points, cmd), "fan_strip", mdl::upload_texture);
+    renderfix::load(m, stream_model(points, cmd), "fan_strip", testgl::texture_uploader());
 
     const std::vector<Triangle> tris = renderfix::capture_draw(m, dc);
     ASSERT_EQ(tris.size(), 5u);
@@ -112,9 +112,10 @@ TEST_F(DrawTest, NegativeCountsDrawFansAndPositiveCountsStrips) {
 }
 
 // Uploads a 4 x 4 white image whatever the record's size, as a resampler
-// would for a large texture, under names no real upload reaches.
-std::int32_t upload_small_image(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) {
-    static GLuint next = 50000;
+// would for a large texture, under names no real upload reaches (from the
+// GLuint `user` points to).
+std::int32_t upload_small_image(void* user, const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) {
+    GLuint& next = *static_cast<GLuint*>(user);
     GLubyte texels[4 * 4 * 4];
     std::fill(std::begin(texels), std::end(texels), GLubyte(255));
     glBindTexture(GL_TEXTURE_2D, next);
@@ -132,7 +133,8 @@ TEST_F(DrawTest, TextureCoordinatesDivideByTheStoredSizeNotTheUploadedOne) {
     mdlw::Model model = stream_model(points, cmd);
     model.textures[0] = renderfix::solid_texture(128, 64, {255, 255, 255});
     ModelInstance m;
-    renderfix::load(m, model, "texcoords", upload_small_image);
+    GLuint next_name = 50000;
+    renderfix::load(m, model, "texcoords", mdl::TextureUploader{upload_small_image, &next_name});
     GLint uploaded_width = 0;
     glBindTexture(GL_TEXTURE_2D, GLuint(m.texture_names[0]));
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &uploaded_width);
@@ -178,7 +180,7 @@ TEST_F(DrawTest, ChromeMeshesTakeChromePairsAndLightFollowsTheNormalIndex) {
     plain_cmd.push_back(0);
     model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
     ModelInstance m;
-    renderfix::load(m, model, "chrome_gl", mdl::upload_texture);
+    renderfix::load(m, model, "chrome_gl", testgl::texture_uploader());
 
     const std::vector<Triangle> tris = renderfix::capture_draw(m, dc);
     ASSERT_EQ(tris.size(), 2u);
@@ -216,7 +218,7 @@ TEST_F(DrawTest, SkinOutsideTheFamiliesDrawsWithTheFirstAndIsReset) {
     model.textures.push_back(renderfix::solid_texture(16, 16, {255, 255, 255}));
     model.skins = {{0}, {1}};  // family 0: 8 x 8, family 1: 16 x 16
     ModelInstance m;
-    renderfix::load(m, model, "skins_gl", mdl::upload_texture);
+    renderfix::load(m, model, "skins_gl", testgl::texture_uploader());
 
     const struct {
         std::int32_t skin;
@@ -240,7 +242,7 @@ TEST_F(DrawTest, EmptyStreamBindsItsTextureAndDrawsNothing) {
     sm.meshes.push_back(mdlw::Mesh{1, 0, {0}});
     model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
     ModelInstance m;
-    renderfix::load(m, model, "empty_stream", mdl::upload_texture);
+    renderfix::load(m, model, "empty_stream", testgl::texture_uploader());
     const GLint first = m.texture_names[0];
     const GLint second = m.texture_names[1];
     ASSERT_NE(first, second);
@@ -257,7 +259,7 @@ TEST_F(DrawTest, PlacementAppliesAndGLStateIsRestored) {
     model.textures.push_back(renderfix::solid_texture(8, 8, {255, 255, 255}));
     model.body_parts.push_back(mdlw::BodyPart{"part", 1, {renderfix::triangle_submodel(0.3f, 0)}});
     ModelInstance m;
-    renderfix::load(m, model, "placement", mdl::upload_texture);
+    renderfix::load(m, model, "placement", testgl::texture_uploader());
 
     m.origin = Vec3{{0.1f, 0.2f, 0}};
     std::vector<Triangle> tris = renderfix::capture_draw(m, dc);
@@ -286,7 +288,7 @@ TEST_F(DrawTest, ModelWithoutBodyPartsOnlyCountsTheDraw) {
     mdlw::Model model = renderfix::one_bone_model();
     model.textures.push_back(renderfix::solid_texture(8, 8, {255, 255, 255}));
     ModelInstance m;
-    renderfix::load(m, model, "no_parts", mdl::upload_texture);
+    renderfix::load(m, model, "no_parts", testgl::texture_uploader());
     m.body_total_ = 7;  // as left by an earlier draw
     const std::int32_t before = dc.draw_count;
     EXPECT_TRUE(renderfix::capture_draw(m, dc).empty());

@@ -68,7 +68,7 @@ TEST_F(PixelTest, EachMeshDrawsWithItsOwnTexture) {
     add_quad(sm, 2, -0.9f, -0.9f, -0.1f, -0.1f);  // bottom left, red again
     model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
     ModelInstance m;
-    renderfix::load(m, model, "mesh_textures", mdl::upload_texture);
+    renderfix::load(m, model, "mesh_textures", testgl::texture_uploader());
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -190,7 +190,7 @@ constexpr double kDifferentShare = 0.002;
 
 TEST_F(PixelTest, LitTexturedModelMatchesTheReferenceImage) {
     ModelInstance m;
-    renderfix::load(m, lit_model(), "lit_model", mdl::upload_texture);
+    renderfix::load(m, lit_model(), "lit_model", testgl::texture_uploader());
 
     // The viewer's projection (set up by the fixture), initial view and frame step.
     m.apply_start_settings();

@@ -96,7 +96,8 @@ TEST_F(FrameCode, ModelFrameResetsBlendsAdvancesAndDraws) {
     const std::string path = testfs::temp_path("frame_figure.mdl");
     mdlw::write(fm, path);
     static ModelInstance m;  // load uploads textures into the current context
-    ASSERT_FALSE(m.load(path));
+    mdl::GlTextureUploader uploader;
+    ASSERT_FALSE(m.load(path, uploader));
     m.select_sequence(1);
     m.blend_setting[0] = 9;
     m.blend_setting[1] = 77;

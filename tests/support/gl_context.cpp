@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "model/texture_upload.h"
 #include "tools/capture/offscreen_gl.h"
 
 namespace testgl {
@@ -18,6 +19,11 @@ bool make_current(int width, int height) {
         return false;
     }
     return true;
+}
+
+mdl::TextureUploader texture_uploader() {
+    static mdl::GlTextureUploader names;
+    return mdl::gl_texture_uploader(names);
 }
 
 }  // namespace testgl

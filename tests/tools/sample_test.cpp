@@ -25,15 +25,15 @@ using toolrun::run;
 
 std::vector<std::string> read_log;
 
-bool logging_reader(const std::string& path, mdl::FileBuffer& out, bool& short_read) {
-    read_log.push_back(path);
-    return mdl::read_disk_file(path, out, short_read);
+bool logging_reader(void* user, const std::string& path, mdl::FileBuffer& out, bool& short_read) {
+    static_cast<std::vector<std::string>*>(user)->push_back(path);
+    return mdl::read_disk_file(nullptr, path, out, short_read);
 }
 
 std::unique_ptr<ModelInstance> load_sample() {
     auto m = std::make_unique<ModelInstance>();
     read_log.clear();
-    mdl::LoadError err = m->load_with(toolrun::sample_path(), logging_reader, nullptr);
+    mdl::LoadError err = m->load_with(toolrun::sample_path(), mdl::FileReader{logging_reader, &read_log}, nullptr);
     EXPECT_FALSE(err) << err.message();
     m->apply_start_settings();
     return m;

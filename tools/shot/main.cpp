@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     // Loading uploads the textures, so the context comes first, as in the viewer.
     static ModelInstance model;      // large: the group buffers and the pose state
     static DrawContext draw_context;  // large: the submodel scratch arrays
-    if (!tools::load_like_viewer(model, path, mdl::upload_texture)) return tools::kExitBadFile;
+    mdl::GlTextureUploader uploader;  // the offscreen context's names, from 1 as in the viewer
+    if (!tools::load_like_viewer(model, path, mdl::gl_texture_uploader(uploader))) return tools::kExitBadFile;
     model.apply_start_settings();
 
     const int sequence = tools::find_sequence(model, sequence_key);
