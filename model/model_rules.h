@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "model/model_format.h"
 
@@ -35,6 +37,14 @@ inline std::int64_t sequence_anim_start(const std::uint8_t* main_file, SequenceR
         at += GroupRecord{main_file + h.group_offset()}.data_offset();
     }
     return at;
+}
+
+// A sequence's name: its bytes up to the first NUL, all 32 when it fills its
+// field without one. A view into the file's buffer.
+inline std::string_view sequence_name(SequenceRecord s) {
+    const char* bytes = s.name_bytes();
+    const void* nul = std::memchr(bytes, 0, SequenceRecord::kNameSize);
+    return std::string_view(bytes, nul ? std::size_t(static_cast<const char*>(nul) - bytes) : SequenceRecord::kNameSize);
 }
 
 }  // namespace mdl

@@ -121,10 +121,7 @@ std::string check_controllers(const FileBuffer& f, const ModelHeader& h) {
 }
 
 std::string sequence_label(int64_t i, const SequenceRecord& s) {
-    const char* bytes = s.name_bytes();
-    std::size_t len = 0;
-    while (len < SequenceRecord::kNameSize && bytes[len] != 0) ++len;
-    return "sequence " + to_string(i) + " '" + std::string(bytes, len) + "'";
+    return "sequence " + to_string(i) + " '" + std::string(sequence_name(s)) + "'";
 }
 
 std::string check_sequences(const FileBuffer& f, const ModelHeader& h) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "model/model_rules.h"
 #include "model/texture_upload.h"
 
 mdl::LoadError ModelInstance::load(const std::string& path, mdl::GlTextureUploader& uploader) {
@@ -168,11 +169,7 @@ void ModelInstance::advance(double dt) {
 
 std::string_view ModelInstance::sequence_name() const {
     // A name may fill its 32 bytes without a terminator; it ends there.
-    const char* bytes = current_record(*this).name_bytes();
-    const void* nul = std::memchr(bytes, 0, mdl::SequenceRecord::kNameSize);
-    std::size_t len =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : mdl::SequenceRecord::kNameSize;
-    return std::string_view(bytes, len);
+    return mdl::sequence_name(current_record(*this));
 }
 
 std::int32_t ModelInstance::sequence_length_ms() const {

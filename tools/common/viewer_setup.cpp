@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model/model_rules.h"
 #include "tools/common/cli_numbers.h"
 
 namespace tools {
@@ -18,11 +19,7 @@ bool load_like_viewer(ModelInstance& m, const std::string& path, mdl::TextureUpl
 }
 
 std::string sequence_name_at(const ModelInstance& m, int index) {
-    const char* bytes = m.sequence_record(index).name_bytes();
-    const void* nul = std::memchr(bytes, 0, mdl::SequenceRecord::kNameSize);
-    std::size_t len =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : mdl::SequenceRecord::kNameSize;
-    return std::string(bytes, len);
+    return std::string(mdl::sequence_name(m.sequence_record(index)));
 }
 
 int find_sequence(const ModelInstance& m, const std::string& key) {

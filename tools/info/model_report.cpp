@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "model/model_rules.h"
+#include "model/texture_upload.h"
 #include "pose/pose.h"
 #include "tools/common/viewer_setup.h"
 
@@ -47,14 +48,6 @@ int count_triangles(const FileBuffer& b, std::int64_t at) {
 }
 
 }  // namespace
-
-int upload_side(int side) {
-    int out = 1;
-    if (side > 1) {
-        while (out < side && out < 256) out *= 2;
-    }
-    return out > 256 ? 256 : out;
-}
 
 std::string type_name(std::int32_t type) {
     static const struct {
@@ -198,7 +191,8 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
         for (int i = 0; i < texture_count; ++i) {
             mdl::TextureRecord tex{t.data() + th.texture_offset() + std::int64_t(i) * mdl::TextureRecord::kSize};
             r.textures.push_back(
-                {tex.width(), tex.height(), upload_side(tex.width()), upload_side(tex.height()), tex.flags()});
+                {tex.width(), tex.height(), mdl::texture_output_size(tex.width()),
+                 mdl::texture_output_size(tex.height()), tex.flags()});
         }
     }
     r.skin_families = clamp_count(th.skin_family_count());

@@ -96,7 +96,4 @@ std::string type_name(std::int32_t type);
 // Names of the texture flags: "flat|chrome"; "none" for 0.
 std::string texture_flag_name(std::int32_t flags);
 
-// Side of an uploaded texture: the next power of two, at most 256.
-int upload_side(int side);
-
 }  // namespace info
