@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/model_loader.h"
+#include "tests/support/fixture_models.h"
 #include "tests/support/temp_dir.h"
 #include "tools/model_writer/model_writer.h"
 
@@ -46,44 +47,11 @@ inline void serve(const mdlw::Files& built, const std::string& path) {
     for (std::size_t g = 1; g < built.groups.size(); ++g) files[mdl::group_file_name(path, int(g))] = built.groups[g];
 }
 
+// The shared builders (tests/support/fixture_models.h).
+using testmodels::solid_texture;
+using testmodels::triangle_part;
+
 // One bone, one one-frame sequence: the smallest model the loader accepts.
-inline mdlw::Model minimal_model() {
-    mdlw::Model m;
-    m.bones.push_back({"root"});
-    mdlw::Sequence s;
-    s.name = "idle";
-    s.anims.resize(1);
-    s.anims[0].bones.resize(1);
-    m.sequences.push_back(s);
-    return m;
-}
-
-inline mdlw::Texture solid_texture(int width, int height, std::uint8_t index = 0) {
-    mdlw::Texture t;
-    t.width = width;
-    t.height = height;
-    t.pixels.assign(std::size_t(width) * std::size_t(height), index);
-    return t;
-}
-
-// A body part with one submodel of `vertices` vertices on bone 0 and one
-// mesh drawing a strip over the first three of them.
-inline mdlw::BodyPart triangle_part(int vertices = 3, int normals = 3) {
-    mdlw::Submodel sm;
-    sm.vertex_bones.assign(vertices, 0);
-    sm.vertices.resize(vertices);
-    sm.normal_bones.assign(normals, 0);
-    sm.normals.resize(normals);
-    mdlw::Mesh mesh;
-    mesh.normal_count = normals;
-    mesh.commands.push_back(3);
-    for (int i = 0; i < 3; ++i) mdlw::push_vertex(mesh.commands, i, i % normals, i, i);
-    mesh.commands.push_back(0);
-    sm.meshes.push_back(mesh);
-    mdlw::BodyPart part;
-    part.name = "body";
-    part.submodels.push_back(sm);
-    return part;
-}
+inline mdlw::Model minimal_model() { return testmodels::one_bone_model({}, "idle"); }
 
 }  // namespace fixture

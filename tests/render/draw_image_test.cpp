@@ -1,7 +1,7 @@
 // Drawn pixels: textures bound per mesh, and one lit, textured model under
 // the viewer's initial view compared with a stored reference image.
 //
-// PENWICK_WRITE_REFERENCE=1 makes the reference test write its picture over
+// PENWICK_REGENERATE_REFERENCE=1 makes the reference test write its picture over
 // the stored reference instead of comparing (regenerate_reference.sh).
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -12,24 +12,22 @@
 
 #include "model/texture_upload.h"
 #include "render/view.h"
-#include "tests/render/png_io.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/png_image.h"
 #include "tools/capture/frame_capture.h"
 
 namespace {
 
 using renderfix::add_normal;
 using renderfix::add_vertex;
-using renderfix::RgbImage;
+using testimg::Image;
 
 constexpr int kSize = 512;
 
-RgbImage read_back() { return RgbImage{kSize, kSize, capture::read_back_rgb(kSize, kSize)}; }
+Image read_back() { return Image{kSize, kSize, capture::read_back_rgb(kSize, kSize)}; }
 
-const std::uint8_t* pixel(const RgbImage& image, int x, int y_from_top) {
-    return image.pixels.data() + (std::size_t(y_from_top) * std::size_t(image.width) + std::size_t(x)) * 3;
-}
+const std::uint8_t* pixel(const Image& image, int x, int y_from_top) { return image.at(x, y_from_top); }
 
 // A quad facing +z over [x0, x1] x [y0, y1], one strip, in mesh `mesh`.
 void add_quad(mdlw::Submodel& sm, std::size_t mesh, float x0, float y0, float x1, float y1) {
@@ -75,7 +73,7 @@ TEST_F(PixelTest, EachMeshDrawsWithItsOwnTexture) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     m.draw(dc);
-    const RgbImage image = read_back();
+    const Image image = read_back();
 
     // Texture modulated by the light of a normal facing it: 224 of 255.
     const struct {
@@ -196,44 +194,34 @@ TEST_F(PixelTest, LitTexturedModelMatchesTheReferenceImage) {
     m.apply_start_settings();
     apply_view_transform(ViewCamera{});
     draw_model_frame(m, dc, 0.0f);
-    const RgbImage actual = read_back();
+    const Image actual = read_back();
 
     // Whatever the reference says, the model must cover a fair part of the
     // picture in more than a handful of colours.
     int covered = 0;
-    for (std::size_t i = 0; i < actual.pixels.size(); i += 3) {
-        covered += !(actual.pixels[i] == 0 && actual.pixels[i + 1] == 0 && actual.pixels[i + 2] == 128);
+    for (std::size_t i = 0; i < actual.rgb.size(); i += 3) {
+        covered += !(actual.rgb[i] == 0 && actual.rgb[i + 1] == 0 && actual.rgb[i + 2] == 128);
     }
     EXPECT_GT(covered, kSize * kSize / 20);
 
     const std::string reference_path = std::string(PENWICK_RENDER_DATA_DIR) + "/lit_model.png";
-    if (const char* write = std::getenv("PENWICK_WRITE_REFERENCE"); write && *write && *write != '0') {
-        ASSERT_TRUE(renderfix::write_png(reference_path, actual)) << reference_path;
+    if (const char* write = std::getenv("PENWICK_REGENERATE_REFERENCE"); write && std::string(write) == "1") {
+        ASSERT_TRUE(testimg::write_png(reference_path, actual)) << reference_path;
         std::printf("wrote %s\n", reference_path.c_str());
         return;
     }
 
-    RgbImage expected;
-    ASSERT_TRUE(renderfix::read_png(reference_path, expected)) << "cannot read " << reference_path;
-    ASSERT_EQ(expected.width, actual.width);
-    ASSERT_EQ(expected.height, actual.height);
-
-    RgbImage diff = expected;
-    int different = 0;
-    for (std::size_t i = 0; i < actual.pixels.size(); i += 3) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(actual.pixels[i + c]) - int(expected.pixels[i + c])));
-        const bool off = worst > kChannelTolerance;
-        different += off;
-        // Differing pixels in full red over a dimmed copy of the reference.
-        for (int c = 0; c < 3; ++c) diff.pixels[i + c] = off ? (c == 0 ? 255 : 0) : std::uint8_t(expected.pixels[i + c] / 3);
-    }
+    Image expected;
+    ASSERT_TRUE(testimg::read_png(reference_path, expected)) << "cannot read " << reference_path;
+    Image diff;
+    const testimg::Difference d = testimg::compare_images(actual, expected, kChannelTolerance, &diff);
+    ASSERT_TRUE(d.same_size) << expected.width << "x" << expected.height;
     const int allowed = int(kDifferentShare * kSize * kSize);
-    if (different > allowed) {
+    if (d.differing > allowed) {
         const std::string out = std::string(PENWICK_RENDER_OUTPUT_DIR) + "/lit_model";
-        renderfix::write_png(out + ".actual.png", actual);
-        renderfix::write_png(out + ".diff.png", diff);
-        ADD_FAILURE() << different << " pixels differ from " << reference_path << " (at most " << allowed
+        testimg::write_png(out + ".actual.png", actual);
+        testimg::write_png(out + ".diff.png", diff);
+        ADD_FAILURE() << d.differing << " pixels differ from " << reference_path << " (at most " << allowed
                       << " may); wrote " << out << ".actual.png and .diff.png";
     }
 }

@@ -19,5 +19,5 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export LIBGL_ALWAYS_SOFTWARE=1
 
-PENWICK_WRITE_REFERENCE=1 "$build/tests/render/render_image_test" \
+PENWICK_REGENERATE_REFERENCE=1 "$build/tests/render/render_image_test" \
     --gtest_filter='PixelTest.LitTexturedModelMatchesTheReferenceImage'

@@ -7,32 +7,6 @@
 
 namespace renderfix {
 
-mdlw::Model one_bone_model(mdlw::Vec position) {
-    mdlw::Model m;
-    mdlw::Bone root;
-    root.name = "root";
-    root.base = {position.x, position.y, position.z, 0, 0, 0};
-    m.bones.push_back(root);
-    mdlw::Sequence still;
-    still.name = "still";
-    still.frame_count = 1;
-    still.anims.resize(1);
-    still.anims[0].bones.resize(1);
-    m.sequences.push_back(still);
-    return m;
-}
-
-mdlw::Texture solid_texture(int width, int height, std::array<std::uint8_t, 3> rgb, std::int32_t flags) {
-    mdlw::Texture t;
-    t.name = "solid";
-    t.flags = flags;
-    t.width = width;
-    t.height = height;
-    t.pixels.assign(std::size_t(width) * std::size_t(height), 0);
-    for (int c = 0; c < 3; ++c) t.palette[c] = rgb[c];
-    return t;
-}
-
 int add_vertex(mdlw::Submodel& sm, mdlw::Vec p, std::uint8_t bone) {
     sm.vertices.push_back(p);
     sm.vertex_bones.push_back(bone);

@@ -10,15 +10,14 @@
 #include "model/model_loader.h"
 #include "pose/model_instance.h"
 #include "render/draw_context.h"
+#include "tests/support/fixture_models.h"
 #include "tools/model_writer/model_writer.h"
 
 namespace renderfix {
 
-// One root bone at `position` (no rotation) and one still sequence.
-mdlw::Model one_bone_model(mdlw::Vec position = {});
-
-// A texture of one colour.
-mdlw::Texture solid_texture(int width, int height, std::array<std::uint8_t, 3> rgb, std::int32_t flags = 0);
+// The shared builders (tests/support/fixture_models.h).
+using testmodels::one_bone_model;
+using testmodels::solid_texture;
 
 // Appends a vertex (bone 0) and returns its index.
 int add_vertex(mdlw::Submodel& sm, mdlw::Vec p, std::uint8_t bone = 0);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <fstream>
 
+#include "tests/support/fixture_models.h"
+
 namespace shellfix {
 namespace {
 
@@ -70,16 +72,6 @@ mdlw::Submodel box(const std::string& name, float hx, float hy, float z0, float 
     return sm;
 }
 
-mdlw::Sequence still_sequence(const std::string& name, float fps, int frames) {
-    mdlw::Sequence s;
-    s.name = name;
-    s.fps = fps;
-    s.frame_count = frames;
-    s.anims.resize(1);
-    s.anims[0].bones.resize(1);
-    return s;
-}
-
 }  // namespace
 
 const char* const kSequenceNames[kSequenceCount] = {"idle", "spin", "long_wave_sequence"};
@@ -91,13 +83,13 @@ mdlw::Model figure_model() {
     root.scale[5] = 0.01f;  // rotation about z in hundredths of a radian
     m.bones.push_back(root);
 
-    m.sequences.push_back(still_sequence(kSequenceNames[0], 10, 1));
-    mdlw::Sequence spin = still_sequence(kSequenceNames[1], 10, 11);
+    m.sequences.push_back(testmodels::still_sequence(kSequenceNames[0], 1, 10, 1));
+    mdlw::Sequence spin = testmodels::still_sequence(kSequenceNames[1], 1, 10, 11);
     std::vector<std::int16_t> turn;
     for (int f = 0; f < 11; ++f) turn.push_back(static_cast<std::int16_t>(f * 63));
     spin.anims[0].bones[0][5] = mdlw::compress(turn);
     m.sequences.push_back(spin);
-    m.sequences.push_back(still_sequence(kSequenceNames[2], 30, 31));
+    m.sequences.push_back(testmodels::still_sequence(kSequenceNames[2], 1, 30, 31));
 
     m.textures.push_back(checker_texture("floor", {200, 40, 40}, {240, 240, 240}, 2));
     m.textures.push_back(checker_texture("body", {40, 160, 60}, {230, 210, 40}, 1));

@@ -12,7 +12,6 @@
 // including the sub-window over the main view.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -21,54 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_image.h"
+
 namespace {
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;  // row-major, 3 bytes a pixel
-};
+using testimg::Image;
 
-bool write_png(const std::string& path, const Image& img) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(&img.rgb[static_cast<std::size_t>(y) * img.width * 3]));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return true;
-}
-
-bool read_png(const std::string& path, Image& img) {
-    png_image pi;
-    std::memset(&pi, 0, sizeof pi);
-    pi.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&pi, path.c_str())) {
-        std::fprintf(stderr, "xshot: cannot read %s\n", path.c_str());
-        return false;
-    }
-    pi.format = PNG_FORMAT_RGB;
-    img.width = static_cast<int>(pi.width);
-    img.height = static_cast<int>(pi.height);
-    img.rgb.assign(PNG_IMAGE_SIZE(pi), 0);
-    if (!png_image_finish_read(&pi, nullptr, img.rgb.data(), 0, nullptr)) {
-        std::fprintf(stderr, "xshot: cannot decode %s\n", path.c_str());
-        return false;
-    }
-    return true;
+bool read_or_say(const std::string& path, Image& img) {
+    if (testimg::read_png(path, img)) return true;
+    std::fprintf(stderr, "xshot: cannot read %s\n", path.c_str());
+    return false;
 }
 
 int channel(unsigned long pixel, unsigned long mask) {
@@ -108,61 +69,32 @@ int grab(char** argv) {
     }
     XDestroyImage(xi);
     XCloseDisplay(dpy);
-    return write_png(argv[7], img) ? 0 : 1;
-}
-
-struct Difference {
-    double mean = 0;            // mean absolute channel difference, 0..255
-    std::size_t changed = 0;    // pixels with a channel differing by more than 24
-    double changed_share = 0;
-};
-
-bool difference(const Image& a, const Image& b, Difference& d, Image* diff) {
-    if (a.width != b.width || a.height != b.height) {
-        std::fprintf(stderr, "xshot: sizes differ: %dx%d and %dx%d\n", a.width, a.height, b.width, b.height);
-        return false;
-    }
-    const std::size_t pixels = static_cast<std::size_t>(a.width) * a.height;
-    double sum = 0;
-    std::size_t changed = 0;
-    if (diff != nullptr) *diff = a;
-    for (std::size_t p = 0; p < pixels; ++p) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int delta = std::abs(a.rgb[p * 3 + c] - b.rgb[p * 3 + c]);
-            sum += delta;
-            if (delta > worst) worst = delta;
-        }
-        if (worst > 24) ++changed;
-        if (diff != nullptr) {
-            for (int c = 0; c < 3; ++c) diff->rgb[p * 3 + c] = 0;
-            diff->rgb[p * 3] = static_cast<unsigned char>(worst);
-        }
-    }
-    d.mean = pixels == 0 ? 0 : sum / (3.0 * pixels);
-    d.changed = changed;
-    d.changed_share = pixels == 0 ? 0 : static_cast<double>(changed) / pixels;
-    return true;
+    return testimg::write_png(argv[7], img) ? 0 : 1;
 }
 
 int compare(int argc, char** argv, bool want_same) {
     Image a, b;
-    if (!read_png(argv[2], a) || !read_png(argv[3], b)) return 2;
+    if (!read_or_say(argv[2], a) || !read_or_say(argv[3], b)) return 2;
     Image diff;
-    Difference d;
-    if (!difference(a, b, d, &diff)) return 1;
-    std::printf("mean difference %.3f, changed pixels %zu (%.4f)\n", d.mean, d.changed, d.changed_share);
+    const testimg::Difference d = testimg::compare_images(a, b, 24, &diff);
+    if (!d.same_size) {
+        std::fprintf(stderr, "xshot: sizes differ: %dx%d and %dx%d\n", a.width, a.height, b.width, b.height);
+        return 1;
+    }
+    const std::size_t pixels = std::size_t(a.width) * std::size_t(a.height);
+    const double changed_share = pixels == 0 ? 0 : double(d.differing) / double(pixels);
+    std::printf("mean difference %.3f, changed pixels %d (%.4f)\n", d.mean, d.differing, changed_share);
     if (want_same) {
         const double max_mean = std::atof(argv[4]);
         const double max_changed = std::atof(argv[5]);
-        const bool same = d.mean <= max_mean && d.changed_share <= max_changed;
-        if (!same && argc > 6) write_png(argv[6], diff);
+        const bool same = d.mean <= max_mean && changed_share <= max_changed;
+        if (!same && argc > 6) testimg::write_png(argv[6], diff);
         return same ? 0 : 1;
     }
     // A change of a few characters of text is enough; the renderer is
     // deterministic, so there is no capture noise to rise above.
-    const std::size_t min_pixels = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 10;
-    return d.changed >= min_pixels ? 0 : 1;
+    const int min_pixels = argc > 4 ? std::atoi(argv[4]) : 10;
+    return d.differing >= min_pixels ? 0 : 1;
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include "tests/model/fixture_files.h"
 #include "tests/render/render_fixture.h"
 #include "tests/shell/fixture_model.h"
+#include "tests/support/png_image.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/png_read.h"
 #include "tests/tools/tool_run.h"
 #include "tools/common/viewer_setup.h"
 #include "tools/sample/sample_rig.h"
@@ -357,8 +357,8 @@ TEST(Shot, DrawsModelsOfEveryShapeTheSuiteUses) {
         mdlw::write(fx.model, path);
         toolrun::Result r = run({toolrun::kShot, path, "-o", png, "--size", "64", "48", "--frame", "1.5"});
         ASSERT_EQ(r.status, 0) << r.err << r.out;
-        pngread::Image img;
-        ASSERT_TRUE(pngread::read(png, img));
+        testimg::Image img;
+        ASSERT_TRUE(testimg::read_png(png, img));
         EXPECT_EQ(img.width, 64);
         EXPECT_EQ(img.height, 48);
     }

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/shell/fixture_model.h"
+#include "tests/support/png_image.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/png_read.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
 
 using toolrun::run;
 
-pngread::Image shoot(const std::string& name, std::vector<std::string> options,
+testimg::Image shoot(const std::string& name, std::vector<std::string> options,
                      const std::string& model = toolrun::sample_path()) {
     const std::string png = testfs::temp_path(name + ".png");
     std::vector<std::string> args{toolrun::kShot, model, "-o", png};
@@ -20,8 +20,8 @@ pngread::Image shoot(const std::string& name, std::vector<std::string> options,
     toolrun::Result r = run(args);
     EXPECT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_EQ(r.out, "");
-    pngread::Image img;
-    EXPECT_TRUE(pngread::read(png, img)) << png;
+    testimg::Image img;
+    EXPECT_TRUE(testimg::read_png(png, img)) << png;
     return img;
 }
 
@@ -32,7 +32,7 @@ TEST(Shot, WritesAPictureOfTheAskedSizeShowingTheModel) {
     const struct { int width, height; } sizes[] = {{512, 512}, {200, 150}, {64, 256}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-        pngread::Image img =
+        testimg::Image img =
             shoot("size" + std::to_string(s.width), {"--size", std::to_string(s.width), std::to_string(s.height)});
         ASSERT_EQ(img.width, s.width);
         ASSERT_EQ(img.height, s.height);
@@ -50,14 +50,14 @@ TEST(Shot, WritesAPictureOfTheAskedSizeShowingTheModel) {
 }
 
 TEST(Shot, DefaultsAreTheViewersStartView) {
-    pngread::Image plain = shoot("defaults", {});
-    pngread::Image spelled = shoot(
+    testimg::Image plain = shoot("defaults", {});
+    testimg::Image spelled = shoot(
         "spelled", {"--sequence", "0", "--frame", "0", "--body", "0", "--size", "512", "512", "--turn", "235", "-90"});
     EXPECT_EQ(plain.rgb, spelled.rgb);
 }
 
 TEST(Shot, SequenceFrameBodyAndTurnChangeThePicture) {
-    pngread::Image base = shoot("base", {"--size", "256", "256"});
+    testimg::Image base = shoot("base", {"--size", "256", "256"});
     const struct {
         const char* what;
         std::vector<std::string> options;
@@ -68,12 +68,12 @@ TEST(Shot, SequenceFrameBodyAndTurnChangeThePicture) {
         {"walk later", {"--sequence", "1", "--frame", "20"}},
         {"turned", {"--turn", "55", "-90"}},
     };
-    std::vector<pngread::Image> seen{base};
+    std::vector<testimg::Image> seen{base};
     for (const auto& c : changes) {
         std::vector<std::string> options = c.options;
         options.insert(options.end(), {"--size", "256", "256"});
-        pngread::Image img = shoot(std::string("change ") + c.what, options);
-        for (const pngread::Image& other : seen) EXPECT_GT(pngread::differing_pixels(img, other, 24), 150) << c.what;
+        testimg::Image img = shoot(std::string("change ") + c.what, options);
+        for (const testimg::Image& other : seen) EXPECT_GT(testimg::compare_images(img, other, 24).differing, 150) << c.what;
         seen.push_back(img);
     }
     // A frame past the end wraps as playback does: frame 32 of the 33-frame walk is frame 0.
@@ -85,12 +85,12 @@ TEST(Shot, SequenceFrameBodyAndTurnChangeThePicture) {
 // fixture model in the start view. The shot of the same model must match it
 // outside the information window, which the shot does not draw.
 TEST(Shot, MatchesTheViewersWindow) {
-    pngread::Image reference;
-    ASSERT_TRUE(pngread::read(PENWICK_VIEWER_REFERENCE, reference));
+    testimg::Image reference;
+    ASSERT_TRUE(testimg::read_png(PENWICK_VIEWER_REFERENCE, reference));
     ASSERT_EQ(reference.width, 512);
     const std::string model = testfs::temp_path("figure.mdl");
     mdlw::write(shellfix::figure_model(), model);
-    pngread::Image img = shoot("figure", {}, model);
+    testimg::Image img = shoot("figure", {}, model);
     ASSERT_EQ(img.width, 512);
     ASSERT_EQ(img.height, 512);
     long total = 0;
