@@ -2,10 +2,14 @@
 # tests need, when they are missing.
 PENWICK_PACKAGES="cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
 libx11-dev libxtst-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev xvfb xauth xdotool x11-utils"
+# Installed only by scripts/fuzz.sh: clang with libFuzzer and its sanitizer
+# runtimes, and llvm-profdata / llvm-cov for the coverage report.
+PENWICK_FUZZ_PACKAGES="clang libclang-rt-14-dev llvm"
 
+# penwick_install_deps [PACKAGE...]: the default set unless packages are named.
 penwick_install_deps() {
-    local missing=""
-    for p in $PENWICK_PACKAGES; do
+    local missing="" wanted="${*:-$PENWICK_PACKAGES}"
+    for p in $wanted; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0

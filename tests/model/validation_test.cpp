@@ -1,20 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <random>
 
 #include "fixture_files.h"
 #include "model/model_format.h"
 #include "model/stream_walk.h"
 #include "pose/model_instance.h"
-#include "render/draw_context.h"
-#include "tests/support/gl_context.h"
 
 namespace {
 
@@ -496,53 +491,6 @@ TEST(Validation, ModelAtTheLimitsIsAccepted) {
     err = load_files(built);
     EXPECT_EQ(err.path, "w31.mdl");
     EXPECT_THAT(err.reason, testing::HasSubstr("at frame 0 of 1"));
-}
-
-// Random damage to a valid model is refused or, when accepted, leaves a
-// model that poses and draws at every frame without a bad read (the
-// sanitizer build turns any overrun into a failure).
-TEST(Validation, DamagedFilesNeverCrash) {
-    ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an X display (DISPLAY)";
-    mdlw::Model m = base_model();
-    m.separate_textures = true;
-    const mdlw::Files pristine = mdlw::build(m);
-    std::mt19937 rng(1234);
-    const auto dc = std::make_unique<DrawContext>();  // one for every round, as a viewer keeps one
-    int accepted = 0;
-    for (int round = 0; round < 1500; ++round) {
-        mdlw::Files built = pristine;
-        Bytes& target = round % 3 == 0 ? built.groups[1] : round % 5 == 0 ? built.textures : built.main;
-        const int edits = 1 + int(rng() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = rng() % target.size();
-            switch (rng() % 3) {
-            case 0: target[at] = std::uint8_t(rng()); break;
-            case 1: target[at] ^= std::uint8_t(1u << (rng() % 8)); break;
-            default:
-                if (at + 4 <= target.size()) put_i32(target, at - at % 4, std::int32_t(rng() % 64) - 8);
-            }
-        }
-        if (rng() % 10 == 0) target.resize(rng() % target.size());
-        fixture::serve(built, "w.mdl");
-        ModelInstance mi;
-        if (mi.load_with("w.mdl", fixture::memory_reader, nullptr)) continue;
-        ++accepted;
-        for (int s = 0; s < mi.sequence_total(); ++s) {
-            mi.select_sequence(s);
-            for (int c = 0; c < 4; ++c) mi.set_controller(c, 17.0 * c - 20);
-            mi.set_aux_channel(0.5);
-            mi.set_blend(0, 10);
-            mi.set_blend(1, -10);
-            for (int step = 0; step < 8; ++step) {
-                mi.set_body(step * 3);
-                mi.draw(*dc);
-                mi.advance(0.07);
-            }
-            mi.frame = -0.5f;
-            mi.draw(*dc);
-        }
-    }
-    EXPECT_GT(accepted, 0) << "some damage (to bytes nobody reads) must still load";
 }
 
 }  // namespace

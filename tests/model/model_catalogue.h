@@ -1,0 +1,23 @@
+// A catalogue of models made with the model writer, one of each kind the
+// tests build: the smallest model, the validation tests' model with its
+// group and texture companions, the shell's figure, a model at every
+// capacity, blends and motion, every controller type, every texture kind,
+// mixed-radix bodies, awkward value streams, and the sample. The mutation
+// test damages each of them; the fuzz target's seeds are these files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/model_writer/model_writer.h"
+
+namespace catalogue {
+
+struct Entry {
+    std::string name;
+    mdlw::Files files;
+};
+
+std::vector<Entry> models();
+
+}  // namespace catalogue
