@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check_unchanged(m, inputs, "loading");
-    const auto dc = std::make_unique<DrawContext>();
+    // One drawing context for every input, as the viewer keeps one.
+    static const auto dc = std::make_unique<DrawContext>();
     sink = sweep::run(m, *dc) ^ recording_gl::checksum();
     if (const std::string fault = recording_gl::take_fault(); !fault.empty()) fail("drawing: " + fault);
     check_unchanged(m, inputs, "the sweep");

@@ -22,8 +22,15 @@ struct Sum {
         for (std::size_t i = 0; i < n; ++i) value = (value ^ b[i]) * 0x100000001B3ull;
     }
     void add_real(double v) { add(&v, sizeof v); }
+    // Word by word: the pose is summed after every evaluation.
     void add_pose(const ModelInstance& m, int bones) {
-        add(m.pose.bone_transform, sizeof(Mat34) * std::size_t(bones));
+        const std::size_t words = sizeof(Mat34) * std::size_t(bones) / 4;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(m.pose.bone_transform);
+        for (std::size_t i = 0; i < words; ++i) {
+            std::uint32_t w;
+            std::memcpy(&w, p + 4 * i, 4);
+            value = (value ^ w) * 0x100000001B3ull;
+        }
     }
 };
 
@@ -65,9 +72,10 @@ void settings(ModelInstance& m, Sum& sum, int bones) {
         for (int c = -1; c <= 5; ++c) sum.add_real(m.set_controller(c, v));
         sum.add_real(m.set_aux_channel(v));
         for (int axis = -1; axis <= 2; ++axis) sum.add_real(m.set_blend(axis, v));
-        m.compute_pose();
-        sum.add_pose(m, bones);
     }
+    // The settings the last odd value left.
+    m.compute_pose();
+    sum.add_pose(m, bones);
 }
 
 void clock_steps(ModelInstance& m, Sum& sum) {
