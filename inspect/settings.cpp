@@ -30,7 +30,7 @@ void reset_blends(ModelInstance& m, Settings& s) {
 }  // namespace
 
 void apply_start(ModelInstance& m, Settings& s) {
-    tools::apply_start_settings(m);
+    m.apply_start_settings();
     for (int c = 0; c < 4; ++c) s.controller[c] = m.set_controller(c, 0.0);
     s.aux = m.set_aux_channel(0.0);
     reset_blends(m, s);
@@ -151,6 +151,24 @@ std::string submodel_name(const ModelInstance& m, int part, int submodel) {
     const mdl::BodyPartRecord bp = part_record(m, part);
     return record_name(
         m.header.data() + bp.submodel_offset() + std::size_t(submodel) * mdl::SubmodelRecord::kSize, kPartNameSize);
+}
+
+int texture_count(const ModelInstance& m) {
+    const mdl::ModelHeader t = m.texture_header();
+    return t.texture_offset() != 0 ? t.texture_count() : 0;
+}
+
+mdl::TextureRecord texture_record(const ModelInstance& m, int index) {
+    return mdl::TextureRecord{m.texture_source->data() + m.texture_header().texture_offset() +
+                              std::size_t(index) * mdl::TextureRecord::kSize};
+}
+
+std::string texture_name(const ModelInstance& m, int index) {
+    return record_name(texture_record(m, index).at, kPartNameSize);
+}
+
+unsigned texture_object(const ModelInstance& m, int index) {
+    return static_cast<unsigned>(texture_record(m, index).pixel_offset());
 }
 
 void carry_settings(const ModelInstance& old, ModelInstance& fresh, Settings& s) {

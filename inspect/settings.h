@@ -92,6 +92,13 @@ void choose_skin(ModelInstance& m, int family);
 std::string body_part_name(const ModelInstance& m, int part);
 std::string submodel_name(const ModelInstance& m, int part, int submodel);
 
+// Textures of the file that supplies them (0 when it stores none), and the GL
+// texture object each was uploaded as.
+int texture_count(const ModelInstance& m);
+mdl::TextureRecord texture_record(const ModelInstance& m, int index);
+std::string texture_name(const ModelInstance& m, int index);
+unsigned texture_object(const ModelInstance& m, int index);
+
 // After a reload: gives `fresh` the sequence of `old` (by name, else by index
 // where it still exists, else 0), its frame where the sequence still reaches
 // it, every part's submodel and the skin where they still exist, and applies

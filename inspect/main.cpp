@@ -1,0 +1,270 @@
+// penwick-inspect MODEL.mdl [--script FILE]: the model inspector. The model
+// is drawn with the viewer's frame code beside Dear ImGui panels that pause,
+// scrub and slow the animation, drive controllers and blends, pick submodels
+// and skins, show textures and the skeleton, and save pictures; the model is
+// loaded again when its files change on disk. With --script the lines of
+// FILE run instead, and the program ends after them.
+#include <GL/freeglut.h>
+#include <imgui.h>
+#include <imgui_impl_glut.h>
+#include <imgui_impl_opengl2.h>
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "inspect/inspector.h"
+#include "inspect/panels.h"
+#include "inspect/scene.h"
+#include "inspect/script.h"
+#include "model/texture_upload.h"
+#include "shell/frame_clock.h"
+#include "shell/input_rules.h"
+#include "tools/common/cli_numbers.h"
+
+namespace {
+
+constexpr std::uint32_t kPollMs = 500;  // how often the model's files are looked at
+
+inspect::Inspector inspector;
+ViewState camera_view;  // the camera and the tracking of mouse drags, as in the viewer
+inspect::PanelState ui;
+int window_width = inspect::kPanelWidth + 640;
+int window_height = 640;
+std::uint32_t prev_tick = 0;
+std::uint32_t last_poll = 0;
+
+// ImGui 1.86 reads the buttons' state once a frame, so a press and its
+// release that arrive between two frames (a quick click, or xdotool's) would
+// never be seen. Button events wait here and reach ImGui one a frame.
+struct ButtonEvent {
+    int button, state, x, y;
+};
+std::deque<ButtonEvent> pending_buttons;
+
+void usage(std::FILE* out) {
+    std::fputs(
+        "usage: penwick-inspect MODEL.mdl [--script FILE]\n"
+        "Shows MODEL.mdl as the viewer draws it, beside panels to pause, scrub and slow\n"
+        "the animation, drive its controllers and blends, pick each body part's\n"
+        "submodel and the skin, look at its textures and skeleton and save pictures.\n"
+        "The model is loaded again when its files change on disk.\n"
+        "  --script FILE   run the commands of FILE (one a line) and exit:\n"
+        "                  sequence N|NAME, frame F, pause, play, speed X,\n"
+        "                  controller I VALUE, aux VALUE, blend AXIS VALUE,\n"
+        "                  body PART SUBMODEL, skin N, skeleton on|off,\n"
+        "                  wireframe on|off, shot OUT.png [W H], quit\n"
+        "  --help          show this text\n"
+        "Exit status: 0 done, 1 the model could not be loaded (the viewer's message),\n"
+        "2 bad options or a bad script line, 3 a shot could not be rendered or written.\n",
+        out);
+}
+
+int bad_option(const std::string& why) {
+    std::fprintf(stderr, "penwick-inspect: %s\n", why.c_str());
+    std::fprintf(stderr, "try 'penwick-inspect --help'\n");
+    return tools::kExitBadOption;
+}
+
+void release_textures(const ModelInstance& m) {
+    for (int i = 0; i < inspect::texture_count(m); ++i) {
+        const GLuint name = inspect::texture_object(m, i);
+        glDeleteTextures(1, &name);
+    }
+}
+
+void reload_if_changed(std::uint32_t now) {
+    if (now - last_poll < kPollMs) return;
+    last_poll = now;
+    if (!inspector.watch.poll()) return;
+    inspector.watch.mark_loaded();
+    // Model textures take their names from a counter of their own, and ImGui's
+    // font texture was given the next free name after them; it makes way
+    // while the model's textures are uploaded again, and comes back after.
+    ImGui_ImplOpenGL2_DestroyFontsTexture();
+    std::unique_ptr<ModelInstance> replaced;
+    const mdl::LoadError err = inspect::reload_model(inspector, mdl::upload_texture, replaced);
+    ImGui_ImplOpenGL2_CreateFontsTexture();
+    if (err) {
+        std::fprintf(stderr, "penwick-inspect: %s; showing the last model that loaded\n",
+                     inspector.reload_problem.c_str());
+    } else {
+        release_textures(*replaced);
+        std::fprintf(stderr, "penwick-inspect: reloaded %s\n", inspector.path.c_str());
+    }
+}
+
+void save_png() {
+    ui.save_asked = false;
+    inspect::ShotRequest shot;
+    shot.path = ui.png_path;
+    shot.width = std::max(window_width - inspect::kPanelWidth, 1);
+    shot.height = std::max(window_height, 1);
+    std::string error;
+    if (inspect::write_shot(*inspector.model, inspector.settings, camera_view, shot, error)) {
+        ui.save_message = "wrote " + shot.path + " (" + std::to_string(shot.width) + " x " +
+                          std::to_string(shot.height) + ")";
+    } else {
+        ui.save_message = error;
+    }
+}
+
+void display() {
+    const std::uint32_t now = tick_ms();
+    const float dt = elapsed_seconds(prev_tick, now);
+    prev_tick = now;
+    reload_if_changed(now);
+    inspect::play_time(*inspector.model, inspector.settings, dt);
+
+    if (!pending_buttons.empty()) {
+        const ButtonEvent e = pending_buttons.front();
+        pending_buttons.pop_front();
+        ImGui_ImplGLUT_MouseFunc(e.button, e.state, e.x, e.y);
+    }
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplGLUT_NewFrame();
+    inspect::build_panels(inspector, camera_view, ui, window_height);
+    ImGui::Render();
+
+    glViewport(0, 0, window_width, window_height);
+    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const int area_width = std::max(window_width - inspect::kPanelWidth, 1);
+    inspect::draw_scene(*inspector.model, inspector.settings, camera_view, inspect::kPanelWidth, 0, area_width,
+                        std::max(window_height, 1));
+    if (ui.save_asked) save_png();
+
+    glViewport(0, 0, window_width, window_height);
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    glutSwapBuffers();
+    glutPostRedisplay();
+}
+
+void on_window_reshape(int width, int height) {
+    window_width = width;
+    window_height = height;
+    ImGui_ImplGLUT_ReshapeFunc(width, height);
+}
+
+bool in_view_area(int x) { return x >= inspect::kPanelWidth && !ImGui::GetIO().WantCaptureMouse; }
+
+void on_window_mouse(int button, int state, int x, int y) {
+    pending_buttons.push_back({button, state, x, y});
+    // A press over the panels is theirs; a release always ends a view drag.
+    if (state == GLUT_DOWN && !in_view_area(x)) return;
+    apply_button(camera_view, button, state, x, y);
+}
+
+void on_window_motion(int x, int y) {
+    ImGui_ImplGLUT_MotionFunc(x, y);
+    apply_motion(camera_view, x, y);
+}
+
+void on_window_wheel(int button, int direction, int x, int y) {
+    ImGui_ImplGLUT_MouseWheelFunc(button, direction, x, y);
+    std::int32_t unused_counter = 0;
+    if (in_view_area(x)) apply_key(direction > 0 ? 'x' : 'z', x, camera_view, *inspector.model, unused_counter);
+}
+
+void on_window_key(unsigned char key, int x, int y) {
+    ImGui_ImplGLUT_KeyboardFunc(key, x, y);
+    if (ImGui::GetIO().WantCaptureKeyboard) return;
+    std::int32_t unused_counter = 0;
+    if (key == ' ') inspector.settings.playing = !inspector.settings.playing;
+    // The viewer's zoom keys; its sequence and body keys are the panels' here.
+    if (key == 'z' || key == 'x') apply_key(key, x, camera_view, *inspector.model, unused_counter);
+}
+
+void on_window_special(int key, int x, int y) {
+    ImGui_ImplGLUT_SpecialFunc(key, x, y);
+    if (ImGui::GetIO().WantCaptureKeyboard) return;
+    if (key == GLUT_KEY_LEFT) inspect::step_frame(*inspector.model, -1);
+    if (key == GLUT_KEY_RIGHT) inspect::step_frame(*inspector.model, +1);
+}
+
+bool read_text(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string path, script_path;
+    bool scripted = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--script") {
+            if (i + 1 >= argc) return bad_option("--script needs a file name");
+            script_path = argv[++i];
+            scripted = true;
+        } else if (const std::string why = tools::take_model_path(a, path); !why.empty()) {
+            return bad_option(why);
+        }
+    }
+    if (path.empty()) return bad_option("no model file given");
+    std::string script;
+    if (scripted && !read_text(script_path, script)) return bad_option("cannot read the script " + script_path);
+
+    // GLUT gets no options of ours; DISPLAY says where the window goes.
+    int glut_argc = 1;
+    char* glut_argv[] = {argv[0], nullptr};
+    glutInitWindowSize(window_width, window_height);
+    glutInit(&glut_argc, glut_argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutCreateWindow(("penwick-inspect: " + path).c_str());
+
+    // Loading uploads the textures, so the window's context comes first.
+    if (const mdl::LoadError err = inspect::open_model(inspector, path, mdl::upload_texture)) {
+        std::fputs(err.message().c_str(), stdout);
+        std::fflush(stdout);
+        return tools::kExitBadFile;
+    }
+
+    if (scripted) {
+        // Every line runs before a frame is shown; the program ends with them.
+        return inspect::run_script(script_path, script, *inspector.model, inspector.settings,
+                                   [](const inspect::ShotRequest& shot, std::string& error) {
+                                       return inspect::write_shot(*inspector.model, inspector.settings, camera_view,
+                                                                  shot, error);
+                                   },
+                                   stderr);
+    }
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // the layout is fixed; nothing is written beside the model
+    ImGui::StyleColorsDark();
+    ImGui_ImplGLUT_Init();
+    ImGui_ImplOpenGL2_Init();
+    ImGui_ImplGLUT_ReshapeFunc(window_width, window_height);
+
+    glutDisplayFunc(display);
+    glutReshapeFunc(on_window_reshape);
+    glutMouseFunc(on_window_mouse);
+    glutMotionFunc(on_window_motion);
+    glutPassiveMotionFunc(ImGui_ImplGLUT_MotionFunc);
+    glutMouseWheelFunc(on_window_wheel);
+    glutKeyboardFunc(on_window_key);
+    glutKeyboardUpFunc(ImGui_ImplGLUT_KeyboardUpFunc);
+    glutSpecialFunc(on_window_special);
+    glutSpecialUpFunc(ImGui_ImplGLUT_SpecialUpFunc);
+
+    prev_tick = last_poll = tick_ms();
+    glutMainLoop();
+
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplGLUT_Shutdown();
+    ImGui::DestroyContext();
+    return 0;
+}

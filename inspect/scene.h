@@ -1,0 +1,29 @@
+// The inspector's 3-D view: the model drawn with the viewer's frame code
+// (projection, view transform, depth state, draw) into a rectangle of the
+// window or of an offscreen picture, with the skeleton and wireframe
+// overlays; and shots of it through penwick-shot's offscreen path.
+#pragma once
+
+#include <string>
+
+#include "inspect/script.h"
+#include "inspect/settings.h"
+#include "render/view.h"
+
+namespace inspect {
+
+// Draws the model as it stands (no time passes) into the rectangle at x, y
+// (from the bottom left) of width x height pixels of the current context:
+// the viewer's projection with the rectangle's own aspect, cleared to the
+// background colour, then the view, the frame's depth state, draw and the
+// overlays that are on. Blends stay as they were set.
+void draw_scene(ModelInstance& m, const Settings& s, const ViewCamera& camera, int x, int y, int width, int height);
+
+// Renders the 3-D view alone at shot.width x shot.height into an offscreen
+// context that shares the current (window) context's textures, writes it as
+// PNG and makes the window's context current again. False with a reason
+// when there is no context or the file cannot be written.
+bool write_shot(ModelInstance& m, const Settings& s, const ViewCamera& camera, const ShotRequest& shot,
+                std::string& error);
+
+}  // namespace inspect
