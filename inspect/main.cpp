@@ -148,7 +148,12 @@ void on_window_reshape(int width, int height) {
     ImGui_ImplGLUT_ReshapeFunc(width, height);
 }
 
-bool in_view_area(int x) { return x >= inspect::kPanelWidth && !ImGui::GetIO().WantCaptureMouse; }
+// Decided by position: ImGui's own "wants the mouse" is a frame old, and a
+// press right after the pointer left the panels would be lost. Only an open
+// popup (a combo's list) may reach over the 3-D view.
+bool in_view_area(int x) {
+    return x >= inspect::kPanelWidth && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+}
 
 void on_window_mouse(int button, int state, int x, int y) {
     pending_buttons.push_back({button, state, x, y});

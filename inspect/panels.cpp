@@ -197,7 +197,16 @@ void view_panel(Inspector& in, ViewCamera& camera) {
     ImGui::TextDisabled("drag: left pans, right turns, middle zooms; z/x zoom,\nspace plays or pauses, arrows step");
 }
 
-void info_panel(Inspector& in, PanelState& ui) {
+// At the top, always in reach: the picture of the 3-D view to a PNG file.
+void save_row(PanelState& ui) {
+    if (ImGui::Button("save PNG")) ui.save_asked = true;
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-1.0f);
+    ImGui::InputText("##png", ui.png_path, sizeof ui.png_path);
+    if (!ui.save_message.empty()) ImGui::TextWrapped("%s", ui.save_message.c_str());
+}
+
+void info_panel(Inspector& in) {
     if (!ImGui::CollapsingHeader("Info", ImGuiTreeNodeFlags_DefaultOpen)) return;
     ModelInstance& m = *in.model;
     const mdl::ModelHeader h = m.main_header();
@@ -216,10 +225,6 @@ void info_panel(Inspector& in, PanelState& ui) {
                 double(m.frame), m.body());
     if (in.reloads > 0) ImGui::Text("reloaded %d times", in.reloads);
 
-    ImGui::InputText("##png", ui.png_path, sizeof ui.png_path);
-    ImGui::SameLine();
-    if (ImGui::Button("save PNG")) ui.save_asked = true;
-    if (!ui.save_message.empty()) ImGui::TextWrapped("%s", ui.save_message.c_str());
 }
 
 }  // namespace
@@ -238,13 +243,14 @@ void build_panels(Inspector& in, ViewCamera& camera, PanelState& ui, int window_
         ImGui::TextWrapped("Showing the last model that loaded.");
         ImGui::Separator();
     }
+    save_row(ui);
     sequences_panel(in);
     transport_panel(in);
     controllers_panel(in);
     body_panel(in);
     textures_panel(in);
     view_panel(in, camera);
-    info_panel(in, ui);
+    info_panel(in);
     ImGui::PopItemWidth();
     ImGui::End();
 }
