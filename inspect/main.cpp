@@ -29,7 +29,8 @@ namespace {
 constexpr std::uint32_t kPollMs = 500;  // how often the model's files are looked at
 
 inspect::Inspector inspector;
-ViewState camera_view;  // the camera and the tracking of mouse drags, as in the viewer
+ViewState camera_view;
+DrawContext inspect_draw;  // drawing's light and scratch, for the window and the shots  // the camera and the tracking of mouse drags, as in the viewer
 inspect::PanelState ui;
 int window_width = inspect::kPanelWidth + 640;
 int window_height = 640;
@@ -103,7 +104,7 @@ void save_png() {
     shot.width = std::max(window_width - inspect::kPanelWidth, 1);
     shot.height = std::max(window_height, 1);
     std::string error;
-    if (inspect::write_shot(*inspector.model, inspector.settings, camera_view, shot, error)) {
+    if (inspect::write_shot(*inspector.model, inspect_draw, inspector.settings, camera_view, shot, error)) {
         ui.save_message = "wrote " + shot.path + " (" + std::to_string(shot.width) + " x " +
                           std::to_string(shot.height) + ")";
     } else {
@@ -132,7 +133,7 @@ void display() {
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const int area_width = std::max(window_width - inspect::kPanelWidth, 1);
-    inspect::draw_scene(*inspector.model, inspector.settings, camera_view, inspect::kPanelWidth, 0, area_width,
+    inspect::draw_scene(*inspector.model, inspect_draw, inspector.settings, camera_view, inspect::kPanelWidth, 0, area_width,
                         std::max(window_height, 1));
     if (ui.save_asked) save_png();
 
@@ -240,8 +241,8 @@ int main(int argc, char** argv) {
         // Every line runs before a frame is shown; the program ends with them.
         return inspect::run_script(script_path, script, *inspector.model, inspector.settings,
                                    [](const inspect::ShotRequest& shot, std::string& error) {
-                                       return inspect::write_shot(*inspector.model, inspector.settings, camera_view,
-                                                                  shot, error);
+                                       return inspect::write_shot(*inspector.model, inspect_draw, inspector.settings,
+                                                                  camera_view, shot, error);
                                    },
                                    stderr);
     }

@@ -23,8 +23,8 @@ void draw_skeleton(const ModelInstance& m) {
     for (int b = 0; b < bones; ++b) {
         const int parent = m.bone_record(b).parent();
         if (parent < 0) continue;
-        const Mat34& p = bone_transform[parent];
-        const Mat34& c = bone_transform[b];
+        const Mat34& p = m.pose.bone_transform[parent];
+        const Mat34& c = m.pose.bone_transform[b];
         glVertex3f(p[0][3], p[1][3], p[2][3]);
         glVertex3f(c[0][3], c[1][3], c[2][3]);
     }
@@ -33,7 +33,7 @@ void draw_skeleton(const ModelInstance& m) {
     glColor3f(1.0f, 0.25f, 0.2f);
     glBegin(GL_POINTS);
     for (int b = 0; b < bones; ++b) {
-        const Mat34& c = bone_transform[b];
+        const Mat34& c = m.pose.bone_transform[b];
         glVertex3f(c[0][3], c[1][3], c[2][3]);
     }
     glEnd();
@@ -52,7 +52,8 @@ ShotContext last_shot;
 
 }  // namespace
 
-void draw_scene(ModelInstance& m, const Settings& s, const ViewCamera& camera, int x, int y, int width, int height) {
+void draw_scene(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera, int x, int y,
+                int width, int height) {
     init_render_state(double(width) / double(height));
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);
@@ -65,7 +66,7 @@ void draw_scene(ModelInstance& m, const Settings& s, const ViewCamera& camera, i
     apply_view_transform(camera);
     apply_frame_depth_state();
     if (s.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    m.draw();
+    m.draw(dc);
     if (s.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     // The model's placement (origin and angles) stays zero, so the bone
     // transforms are already in the space the view transform set up.
@@ -73,8 +74,8 @@ void draw_scene(ModelInstance& m, const Settings& s, const ViewCamera& camera, i
     glPopMatrix();
 }
 
-bool write_shot(ModelInstance& m, const Settings& s, const ViewCamera& camera, const ShotRequest& shot,
-                std::string& error) {
+bool write_shot(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera,
+                const ShotRequest& shot, std::string& error) {
     Display* display = glXGetCurrentDisplay();
     const GLXDrawable draw = glXGetCurrentDrawable();
     const GLXDrawable read = glXGetCurrentReadDrawable();
@@ -95,7 +96,7 @@ bool write_shot(ModelInstance& m, const Settings& s, const ViewCamera& camera, c
         if (!capture::make_offscreen_context(shot.width, shot.height, c, error, {display, window})) return false;
         last_shot = {c, shot.width, shot.height};
     }
-    draw_scene(m, s, camera, 0, 0, shot.width, shot.height);
+    draw_scene(m, dc, s, camera, 0, 0, shot.width, shot.height);
     const std::vector<std::uint8_t> rgb = capture::read_back_rgb(shot.width, shot.height);
     glXMakeContextCurrent(display, draw, read, window);
     return capture::write_png_rgb(shot.path, shot.width, shot.height, rgb, error);

@@ -168,7 +168,7 @@ std::string texture_name(const ModelInstance& m, int index) {
 }
 
 unsigned texture_object(const ModelInstance& m, int index) {
-    return static_cast<unsigned>(texture_record(m, index).pixel_offset());
+    return static_cast<unsigned>(m.texture_names[std::size_t(index)]);
 }
 
 void carry_settings(const ModelInstance& old, ModelInstance& fresh, Settings& s) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "model/texture_upload.h"
+#include "render/draw_context.h"
 #include "render/view.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/png_read.h"
@@ -85,7 +86,8 @@ pngread::Image core_picture(const std::function<void(ModelInstance&)>& set) {
     glPushMatrix();
     apply_view_transform(ViewCamera{});
     apply_frame_depth_state();
-    m->draw();
+    static DrawContext dc;
+    m->draw(dc);
     glPopMatrix();
     pngread::Image img;
     img.width = img.height = 512;
