@@ -32,6 +32,8 @@ inspect::Inspector inspector;
 ViewState camera_view;
 DrawContext inspect_draw;  // drawing's light and scratch, for the window and the shots  // the camera and the tracking of mouse drags, as in the viewer
 inspect::PanelState ui;
+// Names for the model textures of every load, in the window's context.
+mdl::GlTextureUploader inspect_uploader;
 int window_width = inspect::kPanelWidth + 640;
 int window_height = 640;
 std::uint32_t prev_tick = 0;
@@ -86,7 +88,8 @@ void reload_if_changed(std::uint32_t now) {
     // while the model's textures are uploaded again, and comes back after.
     ImGui_ImplOpenGL2_DestroyFontsTexture();
     std::unique_ptr<ModelInstance> replaced;
-    const mdl::LoadError err = inspect::reload_model(inspector, mdl::upload_texture, replaced);
+    const mdl::LoadError err =
+        inspect::reload_model(inspector, mdl::gl_texture_uploader(inspect_uploader), replaced);
     ImGui_ImplOpenGL2_CreateFontsTexture();
     if (err) {
         std::fprintf(stderr, "penwick-inspect: %s; showing the last model that loaded\n",
@@ -231,7 +234,7 @@ int main(int argc, char** argv) {
     glutCreateWindow(("penwick-inspect: " + path).c_str());
 
     // Loading uploads the textures, so the window's context comes first.
-    if (const mdl::LoadError err = inspect::open_model(inspector, path, mdl::upload_texture)) {
+    if (const mdl::LoadError err = inspect::open_model(inspector, path, mdl::gl_texture_uploader(inspect_uploader))) {
         std::fputs(err.message().c_str(), stdout);
         std::fflush(stdout);
         return tools::kExitBadFile;

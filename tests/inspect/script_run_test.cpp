@@ -73,7 +73,8 @@ pngread::Image core_picture(const std::function<void(ModelInstance&)>& set) {
     static std::unique_ptr<ModelInstance> m;
     if (!m) {
         m = std::make_unique<ModelInstance>();
-        EXPECT_FALSE(m->load_with(toolrun::sample_path(), mdl::read_disk_file, mdl::upload_texture));
+        static mdl::GlTextureUploader uploader;
+        EXPECT_FALSE(m->load(toolrun::sample_path(), uploader));
     }
     m->apply_start_settings();
     m->set_blend(0, 0.0);
