@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/model_rules.h"
 #include "tools/common/viewer_setup.h"
 
 namespace inspect {
@@ -110,12 +111,7 @@ int body_part_count(const ModelInstance& m) { return m.main_header().body_part_c
 
 int submodel_count(const ModelInstance& m, int part) { return part_record(m, part).submodel_count(); }
 
-int body_count(const ModelInstance& m) {
-    const int parts = body_part_count(m);
-    if (parts <= 0) return 0;
-    const mdl::BodyPartRecord last = part_record(m, parts - 1);
-    return last.submodel_count() * last.body_divisor();
-}
+int body_count(const ModelInstance& m) { return int(mdl::body_count(m.header.data())); }
 
 int part_choice(const ModelInstance& m, int part, int body) {
     const mdl::BodyPartRecord bp = part_record(m, part);

@@ -15,7 +15,7 @@
 #include "render/draw_context.h"
 #include "render/view.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/png_read.h"
+#include "tests/support/png_image.h"
 #include "tests/tools/tool_run.h"
 #include "tools/capture/frame_capture.h"
 #include "tools/capture/offscreen_gl.h"
@@ -38,14 +38,19 @@ toolrun::Result inspect(const std::string& name, const std::string& lines,
     return run({kInspect, model, "--script", write_script(name, lines)});
 }
 
-pngread::Image read_png(const std::string& path) {
-    pngread::Image img;
-    EXPECT_TRUE(pngread::read(path, img)) << path;
+testimg::Image read_png(const std::string& path) {
+    testimg::Image img;
+    EXPECT_TRUE(testimg::read_png(path, img)) << path;
     return img;
 }
 
+// Pixels whose largest channel difference exceeds `tolerance`.
+int differing(const testimg::Image& a, const testimg::Image& b, int tolerance) {
+    return testimg::compare_images(a, b, tolerance).differing;
+}
+
 // A shot of the sample by the inspector: `lines` then "shot".
-pngread::Image inspect_shot(const std::string& name, const std::string& lines, const std::string& size = "") {
+testimg::Image inspect_shot(const std::string& name, const std::string& lines, const std::string& size = "") {
     const std::string png = testfs::temp_path(name + ".png");
     const toolrun::Result r = inspect(name, lines + "\nshot " + png + (size.empty() ? "" : " " + size) + "\n");
     EXPECT_EQ(r.status, 0) << r.err << r.out;
@@ -53,7 +58,7 @@ pngread::Image inspect_shot(const std::string& name, const std::string& lines, c
     return read_png(png);
 }
 
-pngread::Image penwick_shot(const std::string& name, std::vector<std::string> options) {
+testimg::Image penwick_shot(const std::string& name, std::vector<std::string> options) {
     const std::string png = testfs::temp_path(name + "-shot.png");
     std::vector<std::string> args{toolrun::kShot, toolrun::sample_path(), "-o", png};
     args.insert(args.end(), options.begin(), options.end());
@@ -64,7 +69,7 @@ pngread::Image penwick_shot(const std::string& name, std::vector<std::string> op
 
 // The core's own picture of the sample after `set`: the viewer's start
 // settings, then `set`, drawn once with the frame code at 512 x 512.
-pngread::Image core_picture(const std::function<void(ModelInstance&)>& set) {
+testimg::Image core_picture(const std::function<void(ModelInstance&)>& set) {
     static capture::OffscreenContext context;
     std::string error;
     if (!context.context) {
@@ -90,7 +95,7 @@ pngread::Image core_picture(const std::function<void(ModelInstance&)>& set) {
     static DrawContext dc;
     m->draw(dc);
     glPopMatrix();
-    pngread::Image img;
+    testimg::Image img;
     img.width = img.height = 512;
     img.rgb = capture::read_back_rgb(512, 512);
     return img;
@@ -114,11 +119,11 @@ TEST(ScriptShot, APausedFrameEqualsPenwickShotPixelForPixel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const pngread::Image mine = inspect_shot(std::string("same-") + c.name, c.lines, c.size);
-        const pngread::Image theirs = penwick_shot(std::string("same-") + c.name, c.shot_options);
+        const testimg::Image mine = inspect_shot(std::string("same-") + c.name, c.lines, c.size);
+        const testimg::Image theirs = penwick_shot(std::string("same-") + c.name, c.shot_options);
         ASSERT_EQ(mine.width, theirs.width);
         ASSERT_EQ(mine.height, theirs.height);
-        EXPECT_EQ(pngread::differing_pixels(mine, theirs, 0), 0);
+        EXPECT_EQ(differing(mine, theirs, 0), 0);
     }
 }
 
@@ -143,17 +148,17 @@ TEST(ScriptShot, ControllersAuxAndBlendsChangeThePictureAsTheCoreDrawsThem) {
              m.set_blend(1, -45);
          }},
     };
-    const pngread::Image plain = core_picture([](ModelInstance&) {});
+    const testimg::Image plain = core_picture([](ModelInstance&) {});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const pngread::Image mine = inspect_shot(std::string("pose-") + c.name, c.lines);
-        const pngread::Image core = core_picture(c.set);
-        EXPECT_EQ(pngread::differing_pixels(mine, core, 0), 0) << "the inspector draws other settings than asked";
-        EXPECT_GT(pngread::differing_pixels(mine, plain, 24), 200) << "the settings should show in the picture";
+        const testimg::Image mine = inspect_shot(std::string("pose-") + c.name, c.lines);
+        const testimg::Image core = core_picture(c.set);
+        EXPECT_EQ(differing(mine, core, 0), 0) << "the inspector draws other settings than asked";
+        EXPECT_GT(differing(mine, plain, 24), 200) << "the settings should show in the picture";
     }
     // penwick-shot can say the body and frame but not the blend: the blend is what differs.
-    const pngread::Image aim_zero = penwick_shot("aim-zero", {"--sequence", "aim", "--frame", "4"});
-    EXPECT_GT(pngread::differing_pixels(inspect_shot("aim-blend", "sequence aim\nframe 4\npause\nblend 0 40"), aim_zero,
+    const testimg::Image aim_zero = penwick_shot("aim-zero", {"--sequence", "aim", "--frame", "4"});
+    EXPECT_GT(differing(inspect_shot("aim-blend", "sequence aim\nframe 4\npause\nblend 0 40"), aim_zero,
                                         24),
               200);
 }
@@ -161,17 +166,17 @@ TEST(ScriptShot, ControllersAuxAndBlendsChangeThePictureAsTheCoreDrawsThem) {
 TEST(ScriptShot, AWideShotKeepsProportionsInsteadOfStretching) {
     // Same vertical field of view: the middle 360 columns of a 640 x 360
     // shot are the 360 x 360 shot.
-    const pngread::Image wide = inspect_shot("wide", "pause", "640 360");
-    const pngread::Image square = inspect_shot("square", "pause", "360 360");
+    const testimg::Image wide = inspect_shot("wide", "pause", "640 360");
+    const testimg::Image square = inspect_shot("square", "pause", "360 360");
     ASSERT_EQ(wide.width, 640);
     ASSERT_EQ(wide.height, 360);
-    pngread::Image middle = square;
+    testimg::Image middle = square;
     for (int y = 0; y < 360; ++y) {
         std::copy_n(wide.at(140, y), 360 * 3, middle.rgb.data() + std::size_t(y) * 360 * 3);
     }
-    EXPECT_LT(pngread::differing_pixels(middle, square, 24), 40);
-    const pngread::Image stretched = penwick_shot("stretched", {"--size", "640", "360"});
-    EXPECT_GT(pngread::differing_pixels(wide, stretched, 24), 1000);
+    EXPECT_LT(differing(middle, square, 24), 40);
+    const testimg::Image stretched = penwick_shot("stretched", {"--size", "640", "360"});
+    EXPECT_GT(differing(wide, stretched, 24), 1000);
 }
 
 TEST(ScriptShot, SkeletonAndWireframeShowWhenOnAndShotsOfOneScriptDiffer) {
@@ -180,9 +185,9 @@ TEST(ScriptShot, SkeletonAndWireframeShowWhenOnAndShotsOfOneScriptDiffer) {
                                                       "bones.png\nskeleton off\nwireframe on\nshot " + dir +
                                                       "wire.png\nwireframe off\nshot " + dir + "again.png\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    const pngread::Image plain = read_png(dir + "plain.png"), bones = read_png(dir + "bones.png");
-    const pngread::Image wire = read_png(dir + "wire.png"), again = read_png(dir + "again.png");
-    EXPECT_EQ(pngread::differing_pixels(plain, again, 0), 0) << "turning the overlays off brings the plain picture back";
+    const testimg::Image plain = read_png(dir + "plain.png"), bones = read_png(dir + "bones.png");
+    const testimg::Image wire = read_png(dir + "wire.png"), again = read_png(dir + "again.png");
+    EXPECT_EQ(differing(plain, again, 0), 0) << "turning the overlays off brings the plain picture back";
     // The bones are yellow lines with red joints, drawn over the model.
     int yellow = 0;
     for (int y = 0; y < bones.height; ++y) {
@@ -192,7 +197,7 @@ TEST(ScriptShot, SkeletonAndWireframeShowWhenOnAndShotsOfOneScriptDiffer) {
         }
     }
     EXPECT_GT(yellow, 150);
-    EXPECT_GT(pngread::differing_pixels(plain, bones, 24), 150);
+    EXPECT_GT(differing(plain, bones, 24), 150);
     // Wireframe: the background shows through between the edges.
     auto is_background = [](const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && (p[2] == 127 || p[2] == 128); };
     int opened = 0;
