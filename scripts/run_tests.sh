@@ -12,6 +12,17 @@ build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENWICK_WERROR=ON -DPENWICK_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
+# The outside readers of the export tests (glTF validator, three.js, a PNG
+# decoder), pinned by their lock file; installed into the build folder once,
+# and again only when the lock file changes. Nothing else fetches them.
+node_dir="$build/node"
+if ! cmp -s tests/export/node/package-lock.json "$node_dir/installed-lock.json"; then
+    rm -rf "$node_dir" && mkdir -p "$node_dir"
+    cp tests/export/node/package.json tests/export/node/package-lock.json "$node_dir/"
+    (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp tests/export/node/package-lock.json "$node_dir/installed-lock.json"
+fi
+
 . scripts/xvfb.sh
 xvfb_dir=$(mktemp -d "${TMPDIR:-/tmp}/penwick-xvfb.XXXXXX")
 trap 'stop_private_xvfb; rm -rf "$xvfb_dir"' EXIT

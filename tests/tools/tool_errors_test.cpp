@@ -77,6 +77,7 @@ TEST(ToolErrors, BadFilesGetTheViewersMessageAndStatus) {
             {toolrun::kInfo, c.path},
             {toolrun::kInfo, c.path, "--json", "--pose", "0", "0"},
             {toolrun::kShot, c.path, "-o", testfs::temp_path("never.png")},
+            {toolrun::kExport, c.path, "-o", testfs::temp_path("never.glb")},
         };
         // The viewer itself, for the same files (it needs a display for its window).
         if (have_display) commands.push_back({toolrun::kViewer, c.path});
@@ -86,12 +87,14 @@ TEST(ToolErrors, BadFilesGetTheViewersMessageAndStatus) {
             EXPECT_EQ(r.out, message) << args[0];
         }
         EXPECT_FALSE(toolrun::file_exists(testfs::temp_path("never.png")));
+        EXPECT_FALSE(toolrun::file_exists(testfs::temp_path("never.glb")));
     }
 }
 
 TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
     const std::string& model = toolrun::sample_path();
     const std::string png = testfs::temp_path("bad_option.png");
+    const std::string glb = testfs::temp_path("bad_option.glb");
     const struct {
         std::vector<std::string> args;
         const char* says;
@@ -117,6 +120,17 @@ TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
         {{toolrun::kShot, model, "-o", png, "--sequence", "run"}, "no sequence 'run'"},
         {{toolrun::kShot, model, "-o", png, "--turn", "10"}, "--turn needs two angles"},
         {{toolrun::kShot, model, "-o", png, "--zoom", "2"}, "unknown option '--zoom'"},
+        {{toolrun::kExport, model}, "no output given (-o OUT.glb)"},
+        {{toolrun::kExport, "-o", glb}, "no model file given"},
+        {{toolrun::kExport, model, "-o"}, "-o needs a file name"},
+        {{toolrun::kExport, model, "-o", glb, "--sequence"}, "--sequence needs an index or a name"},
+        {{toolrun::kExport, model, "-o", glb, "--sequence", "walk", "--sequence", "run"}, "no sequence 'run'"},
+        {{toolrun::kExport, model, "-o", glb, "--sequence", "5"}, "no sequence '5' (the model has 5)"},
+        {{toolrun::kExport, model, "-o", glb, "--sequence", "-1"}, "no sequence '-1'"},
+        {{toolrun::kExport, model, "-o", glb, "--body", "4"}, "--body: 4 is not below the model's 4 bodies"},
+        {{toolrun::kExport, model, "-o", glb, "--body", "-1"}, "--body needs a whole number of at least 0"},
+        {{toolrun::kExport, model, "-o", glb, "--body", "1.5"}, "--body needs a whole number of at least 0"},
+        {{toolrun::kExport, model, "-o", glb, "--frame", "2"}, "unknown option '--frame'"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -129,6 +143,7 @@ TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
         EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(toolrun::file_exists(png));
+    EXPECT_FALSE(toolrun::file_exists(glb));
 }
 
 TEST(ToolErrors, ShotWithoutADisplayOrAWritableOutputEndsWithStatusThree) {
@@ -222,3 +237,34 @@ TEST(ToolErrors, HelpGoesToStandardOutput) {
 }
 
 }  // namespace
+
+// penwick-export ends with status 3 when its output cannot be written, and
+// leaves nothing behind; it needs no display.
+TEST(ToolErrors, ExportReportsAnUnwritableOutput) {
+    const std::string& model = toolrun::sample_path();
+    const std::string folder = testfs::temp_path("export_folder.glb");
+    ::mkdir(folder.c_str(), 0755);
+    const struct {
+        std::string out, says;
+    } cases[] = {
+        {testfs::temp_path("no_such_dir/out.glb"), "cannot write " + testfs::temp_path("no_such_dir/out.glb")},
+        {folder, "cannot write " + folder},
+        {"/dev/full", "cannot finish writing /dev/full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        toolrun::Result r = run({toolrun::kExport, model, "-o", c.out}, {"DISPLAY="});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(toolrun::file_exists(testfs::temp_path("no_such_dir/out.glb")));
+
+    const std::string written = testfs::temp_path("export_ok.glb");
+    toolrun::Result r = run({toolrun::kExport, model, "-o", written}, {"DISPLAY="});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::uint8_t> bytes = toolrun::read_file(written);
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "glTF");
+    EXPECT_EQ(mdlw::get_i32(bytes, 8), static_cast<std::int32_t>(bytes.size()));
+}

@@ -28,5 +28,6 @@ extern const char* const kInfo;
 extern const char* const kShot;
 extern const char* const kSample;
 extern const char* const kViewer;
+extern const char* const kExport;
 
 }  // namespace toolrun

@@ -1,0 +1,17 @@
+// The models the export tests convert, written by the model writer.
+#pragma once
+
+#include <string>
+
+#include "tools/model_writer/model_writer.h"
+
+namespace exportfix {
+
+mdlw::Model rig_model();    // every feature an export carries; 6 bodies
+mdlw::Model plain_model();  // textures in the main file
+mdlw::Model bare_model();   // a skeleton with nothing to draw
+
+// Writes rig.mdl, plain.mdl and bare.mdl (with their companions) into `dir`.
+void write_all(const std::string& dir);
+
+}  // namespace exportfix

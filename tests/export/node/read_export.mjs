@@ -1,0 +1,330 @@
+// Reads a penwick-export file with three.js, as a web page would (GLTFLoader,
+// then AnimationMixer), and compares it with the model's own records and with
+// the pose engine, through the export helper's probe:
+//   - every joint's matrix relative to the axis node and every skinned vertex
+//     (and normal, where its bone is the vertex's) at every key time and half
+//     way between keys, within 1e-4 of the model's size;
+//   - the key times: every frame k at k / fps, extra keys only at k + i/8 or
+//     k + 0.999; unit rotation keys, each on the previous key's side;
+//   - triangles equal to the strips and fans, winding included; one vertex per
+//     distinct (vertex, normal, s, t); texture coordinates, joints, weights;
+//   - images decoding (pngjs) to exactly the palette expansion; materials.
+// usage: node read_export.mjs OUT.glb MODEL.mdl BODY HELPER [SEQUENCE,...]
+// (the sequences the file should hold, in order; default all).
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import * as THREE from 'three';
+import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+import { PNG } from 'pngjs';
+
+const [glbPath, modelPath, bodyArg, helper, sequenceArg] = process.argv.slice(2);
+const body = Number(bodyArg);
+const failures = [];
+const check = (ok, what) => {
+    if (!ok) failures.push(what);
+};
+
+function probe(requests) {
+    const r = spawnSync(helper, ['probe', modelPath, String(body)], {
+        input: requests.map(([s, f]) => `${s} ${f}\n`).join(''),
+        maxBuffer: 1 << 30,
+        encoding: 'utf8',
+    });
+    if (r.status !== 0) throw new Error(`probe failed: ${r.stderr}`);
+    return JSON.parse(r.stdout);
+}
+
+const hexBytes = (h) => Uint8Array.from(h.match(/../g) || [], (b) => parseInt(b, 16));
+const text = (h) => new TextDecoder('utf-8').decode(hexBytes(h));
+const f32 = Math.fround;
+
+// Image decoding needs a browser; textures are stubbed, and the images are
+// decoded from their buffer views with pngjs below.
+class StubTextures {
+    constructor() {
+        this.name = 'penwick_stub_textures';
+    }
+    loadTexture() {
+        return Promise.resolve(new THREE.Texture());
+    }
+}
+
+const file = fs.readFileSync(glbPath);
+const loader = new GLTFLoader();
+loader.register(() => new StubTextures());
+const gltf = await loader.parseAsync(file.buffer.slice(file.byteOffset, file.byteOffset + file.byteLength), '');
+const parser = gltf.parser;
+const json = parser.json;
+const model = probe([]);
+
+// ---- skeleton and axis node
+const boneCount = model.bones.length;
+const nodes = await Promise.all(json.nodes.map((_, i) => parser.getDependency('node', i)));
+const bones = nodes.slice(0, boneCount);
+const axis = nodes[boneCount];
+const axisDef = json.nodes[boneCount];
+check(axisDef.name === path.basename(modelPath).replace(/\.[^.]*$/, ''), `axis node name ${axisDef.name}`);
+check(JSON.stringify(axisDef.rotation) === JSON.stringify([-0.5, -0.5, -0.5, 0.5]), 'axis node rotation');
+check(!axisDef.translation && !axisDef.scale && !axisDef.matrix, 'axis node has only a rotation');
+check(axis.parent === gltf.scene, 'axis node at the scene root');
+gltf.scene.updateMatrixWorld(true);
+// The model's front (+x) to glTF's front (+z), its up (+z) to glTF's up (+y).
+const turned = (v) =>
+    new THREE.Vector3(...v).applyMatrix4(axis.matrixWorld).toArray().map((c) => Math.round(c * 1e6) / 1e6);
+check(JSON.stringify(turned([1, 0, 0])) === '[0,0,1]', 'axis: +x to +z');
+check(JSON.stringify(turned([0, 1, 0])) === '[1,0,0]', 'axis: +y to +x');
+check(JSON.stringify(turned([0, 0, 1])) === '[0,1,0]', 'axis: +z to +y');
+model.bones.forEach((b, j) => {
+    const want = text(b.name) || `bone ${j}`;
+    const got = json.nodes[j].name;
+    check(got === want, `bone ${j} name ${JSON.stringify(got)} != ${JSON.stringify(want)}`);
+    check(bones[j].parent === (b.parent < 0 ? axis : bones[b.parent]), `bone ${j} parent`);
+});
+
+// ---- meshes: one per part that draws a triangle, one primitive per mesh that does
+function triangles(runs) {
+    const tris = [];
+    for (const run of runs) {
+        const g = [];
+        for (let i = 0; i < run.groups.length; i += 4) g.push(run.groups.slice(i, i + 4));
+        for (let k = 0; k + 2 < g.length; ++k) {
+            if (run.fan) tris.push([g[0], g[k + 1], g[k + 2]]);
+            else if (k % 2) tris.push([g[k + 1], g[k], g[k + 2]]);
+            else tris.push([g[k], g[k + 1], g[k + 2]]);
+        }
+    }
+    return tris;
+}
+
+const meshNodes = gltf.scene.children.filter((o) => o !== axis);
+const drawnParts = [];
+model.parts.forEach((part, p) => {
+    const meshes = part.meshes.map((m, i) => ({ ...m, index: i, tris: triangles(m.runs) }));
+    const drawing = meshes.filter((m) => m.tris.length);
+    if (drawing.length) drawnParts.push({ part, p, meshes: drawing });
+});
+check(meshNodes.length === drawnParts.length, `${meshNodes.length} mesh nodes for ${drawnParts.length} drawn parts`);
+const skinned = []; // {mesh, part index, vertex tuple per glTF vertex}
+let restLo = [Infinity, Infinity, Infinity], restHi = [-Infinity, -Infinity, -Infinity];
+drawnParts.forEach(({ part, p, meshes }, i) => {
+    const node = meshNodes[i];
+    if (!node) return;
+    check(node.position.length() === 0 && node.quaternion.w === 1 && node.scale.x === 1, `mesh node ${i} transform`);
+    const prims = node.isGroup ? node.children : [node];
+    const defs = json.meshes[json.nodes[boneCount + 1 + i].mesh].primitives;
+    check(prims.length === meshes.length, `part ${p}: ${prims.length} primitives for ${meshes.length} meshes`);
+    meshes.forEach((m, k) => {
+        const obj = prims[k];
+        if (!obj) return;
+        check(obj.isSkinnedMesh, `part ${p} mesh ${m.index} is skinned`);
+        check(obj.skeleton.bones.every((b, j) => b === bones[j]) && obj.skeleton.bones.length === boneCount, 'joints');
+        check(defs[k].material === m.texture, `part ${p} mesh ${m.index}: material ${defs[k].material}`);
+        const geo = obj.geometry;
+        const index = geo.index.array;
+        check(index.length === 3 * m.tris.length, `part ${p} mesh ${m.index}: ${index.length / 3} triangles`);
+        const tupleOf = [];
+        const vertexOf = new Map();
+        m.tris.forEach((tri, t) =>
+            tri.forEach((corner, c) => {
+                const gv = index[3 * t + c];
+                const key = corner.join(',');
+                if (tupleOf[gv] === undefined) tupleOf[gv] = corner;
+                check(tupleOf[gv].join(',') === key, `part ${p} mesh ${m.index} triangle ${t} corner ${c}: ${key}`);
+                if (!vertexOf.has(key)) vertexOf.set(key, gv);
+                check(vertexOf.get(key) === gv, `part ${p} mesh ${m.index}: ${key} is two vertices`);
+            }),
+        );
+        const distinct = new Set();
+        for (const r of m.runs) {
+            for (let i = 0; i < r.groups.length; i += 4) distinct.add(r.groups.slice(i, i + 4).join(','));
+        }
+        check(geo.attributes.position.count === distinct.size, `part ${p} mesh ${m.index}: vertex count`);
+        const su = f32(1 / m.width), tu = f32(1 / m.height);
+        tupleOf.forEach(([vi, ni, s, t], gv) => {
+            const uv = [geo.attributes.uv.getX(gv), geo.attributes.uv.getY(gv)];
+            check(uv[0] === f32(s * su) && uv[1] === f32(t * tu), `part ${p} mesh ${m.index} vertex ${gv}: uv ${uv}`);
+            const joints = [0, 1, 2, 3].map((c) => geo.attributes.skinIndex.getComponent(gv, c));
+            const weights = [0, 1, 2, 3].map((c) => geo.attributes.skinWeight.getComponent(gv, c));
+            check(joints.join() === `${part.vertex_bones[vi]},0,0,0`, `vertex ${gv}: joints ${joints}`);
+            check(weights.join() === '1,0,0,0', `vertex ${gv}: weights ${weights}`);
+            for (let c = 0; c < 3; ++c) {
+                const x = geo.attributes.position.getComponent(gv, c);
+                restLo[c] = Math.min(restLo[c], x);
+                restHi[c] = Math.max(restHi[c], x);
+            }
+        });
+        skinned.push({ obj, p, tupleOf, part });
+    });
+});
+
+// ---- images and materials
+check((json.images || []).length === model.textures.length, 'one image per texture record');
+for (const [i, tex] of model.textures.entries()) {
+    const view = await parser.getDependency('bufferView', json.images[i].bufferView);
+    const png = PNG.sync.read(Buffer.from(view));
+    const want = hexBytes(tex.rgb);
+    let same = png.width === tex.width && png.height === tex.height;
+    for (let p = 0; same && p < tex.width * tex.height; ++p) {
+        same = png.data[4 * p] === want[3 * p] && png.data[4 * p + 1] === want[3 * p + 1] &&
+            png.data[4 * p + 2] === want[3 * p + 2] && png.data[4 * p + 3] === 255;
+    }
+    check(same, `image ${i} is not the palette expansion`);
+    const mat = json.materials[i];
+    check(json.textures[i].source === i && mat.pbrMetallicRoughness.baseColorTexture.index === i, `material ${i}`);
+    check(mat.doubleSided === true, `material ${i} double-sided`);
+    check(!!(mat.extensions && mat.extensions.KHR_materials_unlit) === !!(tex.flags & 1), `material ${i} unlit`);
+    check(!!(mat.extras && mat.extras.chrome) === !!(tex.flags & 2), `material ${i} chrome`);
+    const sampler = json.samplers[json.textures[i].sampler];
+    check(sampler.magFilter === 9729 && sampler.minFilter === 9729, `texture ${i} sampler linear`);
+}
+
+// ---- animations
+if (!skinned.length) {
+    const axisInv = axis.matrixWorld.clone().invert();
+    for (const b of bones) {
+        const x = new THREE.Vector3().setFromMatrixPosition(b.matrixWorld).applyMatrix4(axisInv);
+        for (let c = 0; c < 3; ++c) {
+            restLo[c] = Math.min(restLo[c], x.getComponent(c));
+            restHi[c] = Math.max(restHi[c], x.getComponent(c));
+        }
+    }
+}
+const size = Math.hypot(...restHi.map((h, c) => h - restLo[c])) || 1;
+const tolerance = 1e-4 * size;
+const expected = sequenceArg ? sequenceArg.split(',').map(Number) : model.sequences.map((_, i) => i);
+const animDefs = json.animations || [];
+check(animDefs.length === (boneCount ? expected.length : 0), `${animDefs.length} animations`);
+
+// Per animation: the frame each key stands for, and the samples to take.
+const plans = [];
+animDefs.forEach((def, a) => {
+    const s = def.extras.sequence;
+    const seq = model.sequences[s];
+    check(s === expected[a], `animation ${a} is sequence ${s}`);
+    check(def.name === (text(seq.name) || `sequence ${s}`), `animation ${a} name ${JSON.stringify(def.name)}`);
+    const clip = gltf.animations[a];
+    check(clip.tracks.length === 2 * boneCount, `animation ${a}: ${clip.tracks.length} tracks`);
+    check(def.samplers.every((x) => x.interpolation === 'LINEAR'), `animation ${a}: linear samplers`);
+    const times = clip.tracks[0].times;
+    const moving = seq.frames > 1 && seq.fps > 0;
+    const frames = [];
+    for (const t of times) {
+        if (!moving) {
+            frames.push(0);
+            continue;
+        }
+        const x = t * seq.fps;
+        const k = Math.floor(x + 1e-6);
+        const f = Math.abs(x - k - 0.999) < 1e-4 ? k + 0.999 : k + Math.round((x - k) * 8) / 8;
+        check(Math.abs(f - x) < 1e-4, `animation ${a}: a key at frame ${x}`);
+        frames.push(f);
+    }
+    if (moving) {
+        for (let k = 0; k < seq.frames; ++k) {
+            check(frames.includes(k), `animation ${a}: no key at frame ${k}`);
+        }
+        check(frames.at(-1) === seq.frames - 1, `animation ${a}: last key`);
+        // A blend weight strictly between 0 and 1: eight keys a frame.
+        const partial = (w) => w > 0 && w < 255;
+        const [w0, w1] = seq.blend_setting;
+        if (seq.blend_count > 1 && (partial(w0) || (seq.blend_count === 4 && partial(w1)))) {
+            for (let k = 0; k + 1 < seq.frames; ++k) {
+                for (let i = 1; i < 8; ++i) {
+                    check(frames.includes(k + i / 8), `animation ${a}: no key at frame ${k + i / 8}`);
+                }
+            }
+        }
+        check(Math.abs(clip.duration - f32((seq.frames - 1) / seq.fps)) < 1e-6, `animation ${a}: duration`);
+    } else {
+        check(times.length === 1 && times[0] === 0, `animation ${a}: one key at 0`);
+    }
+    for (const track of clip.tracks) {
+        if (!(track instanceof THREE.QuaternionKeyframeTrack)) continue;
+        const v = track.values;
+        for (let i = 0; i < v.length; i += 4) {
+            const len = Math.hypot(v[i], v[i + 1], v[i + 2], v[i + 3]);
+            check(Math.abs(len - 1) < 1e-6, `${track.name}: key ${i / 4} not unit`);
+            if (i) {
+                const dot = v[i] * v[i - 4] + v[i + 1] * v[i - 3] + v[i + 2] * v[i - 2] + v[i + 3] * v[i - 1];
+                check(dot >= 0, `${track.name}: key ${i / 4} on the far side`);
+            }
+        }
+    }
+    const samples = times.length ? [{ t: times[0], f: frames[0] }] : [];
+    for (let i = 1; i < times.length; ++i) {
+        for (const w of [0.5]) {
+            const f = frames[i - 1] + (frames[i] - frames[i - 1]) * w;
+            // Within 0.001 frame before a frame the engine may jump.
+            if (Math.ceil(f) - f < 0.001 && Math.ceil(f) !== f) continue;
+            samples.push({ t: times[i - 1] + (times[i] - times[i - 1]) * w, f });
+        }
+        samples.push({ t: times[i], f: frames[i] });
+    }
+    plans.push({ a, s, clip, samples });
+});
+
+const requests = plans.flatMap(({ s, samples }) => samples.map(({ f }) => [s, f]));
+const engine = probe(requests).poses;
+const mixer = new THREE.AnimationMixer(gltf.scene);
+let worstJoint = 0, worstVertex = 0, worstNormal = 0, count = 0;
+const v = new THREE.Vector3(), want = new THREE.Vector3(), got = new THREE.Vector3();
+const rel = new THREE.Matrix4(), joint = new THREE.Matrix4();
+for (const { a, clip, samples } of plans) {
+    const action = mixer.clipAction(clip);
+    action.setLoop(THREE.LoopOnce, 1);
+    action.clampWhenFinished = true;
+    action.play();
+    for (const { t, f } of samples) {
+        const pose = engine[count++];
+        action.reset();
+        mixer.setTime(t);
+        gltf.scene.updateMatrixWorld(true);
+        const axisInv = axis.matrixWorld.clone().invert();
+        bones.forEach((b, j) => {
+            rel.multiplyMatrices(axisInv, b.matrixWorld);
+            const e = rel.elements, m = pose.transforms, o = 12 * j;
+            let d = 0;
+            for (let r = 0; r < 3; ++r) {
+                for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(e[4 * c + r] - m[o + 4 * r + c]) * size);
+                d = Math.max(d, Math.abs(e[12 + r] - m[o + 4 * r + 3]));
+            }
+            worstJoint = Math.max(worstJoint, d / size);
+            if (!(d <= tolerance)) failures.push(`animation ${a} frame ${f}: bone ${j} off by ${d / size} of the size`);
+        });
+        for (const { obj, p, tupleOf, part } of skinned) {
+            const world = pose.vertices[p];
+            tupleOf.forEach(([vi, ni], gv) => {
+                obj.getVertexPosition(gv, v);
+                v.applyMatrix4(axisInv);
+                const d = Math.hypot(v.x - world[3 * vi], v.y - world[3 * vi + 1], v.z - world[3 * vi + 2]);
+                worstVertex = Math.max(worstVertex, d / size);
+                if (!(d <= tolerance)) failures.push(`animation ${a} frame ${f}: part ${p} vertex ${vi} off by ${d / size}`);
+                const bone = part.vertex_bones[vi];
+                if (part.normal_bones[ni] !== bone) return;
+                // The engine's normal in model space: its bone's rotation.
+                const m = pose.transforms, o = 12 * bone, n = part.normals, q = 3 * ni;
+                want.set(...[0, 1, 2].map((r) => m[o + 4 * r] * n[q] + m[o + 4 * r + 1] * n[q + 1] + m[o + 4 * r + 2] * n[q + 2]));
+                want.normalize();
+                joint.multiplyMatrices(obj.skeleton.bones[bone].matrixWorld, obj.skeleton.boneInverses[bone]);
+                joint.premultiply(axisInv);
+                got.fromBufferAttribute(obj.geometry.attributes.normal, gv);
+                got.transformDirection(joint);
+                const dn = got.distanceTo(want);
+                worstNormal = Math.max(worstNormal, dn);
+                if (!(dn <= 1e-4)) failures.push(`animation ${a} frame ${f}: part ${p} normal ${ni} off by ${dn}`);
+            });
+        }
+    }
+    action.stop();
+}
+
+const name = path.basename(glbPath);
+console.log(`${name}: ${animDefs.length} animations, ${count} samples, ${skinned.length} primitives; ` +
+    `largest deviation from the pose engine: joints ${worstJoint.toExponential(2)}, ` +
+    `vertices ${worstVertex.toExponential(2)} of the ` +
+    `model's size ${size.toPrecision(4)}; normals ${worstNormal.toExponential(2)}`);
+if (failures.length) {
+    console.log(`${name}: ${failures.length} failed checks:\n  ` + failures.slice(0, 30).join('\n  '));
+    process.exit(1);
+}

@@ -1,0 +1,133 @@
+// penwick-export: a model, with its skeleton, skin, textures and animations,
+// as one binary glTF 2.0 file.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/model_rules.h"
+#include "tools/common/cli_numbers.h"
+#include "tools/common/viewer_setup.h"
+#include "tools/export/export_model.h"
+
+namespace {
+
+constexpr int kExitUnwritable = 3;
+
+void usage(std::FILE* out) {
+    std::fputs(
+        "usage: penwick-export MODEL.mdl -o OUT.glb [--body B] [--sequence N|NAME]...\n"
+        "Writes MODEL.mdl as one binary glTF 2.0 file: its skeleton, the submodels of\n"
+        "one body skinned to it, its textures, and one animation per sequence, posed as\n"
+        "the viewer poses them from its start settings.\n"
+        "  -o OUT.glb            the file to write (required)\n"
+        "  --body B              body number, 0 .. bodies-1 (default 0)\n"
+        "  --sequence N|NAME     a sequence to export, by index (a whole number) or by\n"
+        "                        name; may be given several times (default: every\n"
+        "                        sequence)\n"
+        "  --help                show this text\n"
+        "Exit status: 0 written, 1 the model could not be loaded (the viewer's message),\n"
+        "2 bad options, 3 the output could not be written.\n",
+        out);
+}
+
+int bad_option(const std::string& why) {
+    std::fprintf(stderr, "penwick-export: %s\n", why.c_str());
+    std::fprintf(stderr, "try 'penwick-export --help'\n");
+    return tools::kExitBadOption;
+}
+
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const int err = errno;
+    if (std::fclose(f) != 0 || !written) {
+        error = "cannot finish writing " + path + ": " + std::strerror(written ? errno : err);
+        // A partial file is no use to anyone; a device or a pipe is not ours to remove.
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string path, out_path;
+    std::vector<std::string> sequence_keys;
+    int body = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "-o") {
+            if (!has_value) return bad_option("-o needs a file name");
+            out_path = argv[++i];
+        } else if (a == "--sequence") {
+            if (!has_value) return bad_option("--sequence needs an index or a name");
+            sequence_keys.push_back(argv[++i]);
+        } else if (a == "--body") {
+            if (!has_value || !tools::parse_int(argv[i + 1], body) || body < 0) {
+                return bad_option("--body needs a whole number of at least 0");
+            }
+            ++i;
+        } else if (const std::string why = tools::take_model_path(a, path); !why.empty()) {
+            return bad_option(why);
+        }
+    }
+    if (path.empty()) return bad_option("no model file given");
+    if (out_path.empty()) return bad_option("no output given (-o OUT.glb)");
+
+    static ModelInstance model;  // large: the group buffers and the pose state
+    // Nothing is uploaded: the images come from the file's own pixels.
+    if (!tools::load_like_viewer(model, path, nullptr)) return tools::kExitBadFile;
+    model.apply_start_settings();
+
+    std::vector<int> sequences;
+    if (sequence_keys.empty()) {
+        for (int s = 0; s < model.sequence_total(); ++s) sequences.push_back(s);
+    }
+    for (const std::string& key : sequence_keys) {
+        const int s = tools::find_sequence(model, key);
+        if (s < 0) {
+            return bad_option("--sequence: no sequence '" + key + "' (the model has " +
+                              std::to_string(model.sequence_total()) + ")");
+        }
+        // A sequence named twice is exported once, where it was first named.
+        if (std::find(sequences.begin(), sequences.end(), s) == sequences.end()) sequences.push_back(s);
+    }
+    const std::int64_t bodies = mdl::body_count(model.header.data());
+    if (body != 0 && body >= bodies) {
+        return bad_option("--body: " + std::to_string(body) + " is not below the model's " + std::to_string(bodies) +
+                          " bodies");
+    }
+
+    gltfx::ExportModel out;
+    out.name = gltfx::model_name(path);
+    gltfx::export_skeleton(model, out);
+    gltfx::export_meshes(model, body, out);
+    std::string error;
+    if (!gltfx::export_textures(model, out, error)) {
+        std::fprintf(stderr, "penwick-export: %s\n", error.c_str());
+        return kExitUnwritable;
+    }
+    const double size = gltfx::model_size(out);
+    for (int s : sequences) out.animations.push_back(gltfx::export_animation(model, s, size));
+
+    if (!write_file(out_path, gltfx::glb_bytes(out), error)) {
+        std::fprintf(stderr, "penwick-export: %s\n", error.c_str());
+        return kExitUnwritable;
+    }
+    return 0;
+}

@@ -1,0 +1,298 @@
+// The still parts of an export: skeleton, meshes and textures.
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+#include "render/submodel_passes.h"
+#include "tools/export/export_model.h"
+
+namespace gltfx {
+
+namespace {
+
+// Affine map in double: rows of (3x3 rotation part, translation).
+struct Affine {
+    double m[3][4];
+};
+
+Affine rest_local(const BoneNode& b) {
+    const double x = b.rotation[0], y = b.rotation[1], z = b.rotation[2], w = b.rotation[3];
+    Affine a{{{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y), b.translation[0]},
+              {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x), b.translation[1]},
+              {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y), b.translation[2]}}};
+    return a;
+}
+
+Affine compose(const Affine& p, const Affine& c) {
+    Affine o;
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            o.m[r][k] =
+                p.m[r][0] * c.m[0][k] + p.m[r][1] * c.m[1][k] + p.m[r][2] * c.m[2][k] + (k == 3 ? p.m[r][3] : 0);
+        }
+    }
+    return o;
+}
+
+// A general inverse rather than the transpose: the rotation of a float
+// quaternion is orthonormal only to rounding, and readers rebuild the
+// joint's matrix from the same floats.
+Affine inverse(const Affine& a) {
+    const double(&m)[3][4] = a.m;
+    const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    Affine o;
+    o.m[0][0] = c00 / det;
+    o.m[1][0] = c01 / det;
+    o.m[2][0] = c02 / det;
+    o.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+    o.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    o.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+    o.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+    o.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+    o.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    for (int r = 0; r < 3; ++r) o.m[r][3] = -(o.m[r][0] * m[0][3] + o.m[r][1] * m[1][3] + o.m[r][2] * m[2][3]);
+    return o;
+}
+
+void apply(const Affine& a, const Vec3& v, bool with_translation, double out[3]) {
+    for (int r = 0; r < 3; ++r) {
+        out[r] = a.m[r][0] * v[0] + a.m[r][1] * v[1] + a.m[r][2] * v[2] + (with_translation ? a.m[r][3] : 0.0);
+    }
+}
+
+// The rest model-space matrix of every bone, composed from the node values
+// exactly as a glTF reader composes them.
+std::vector<Affine> rest_matrices(const std::vector<BoneNode>& bones) {
+    std::vector<Affine> rest(bones.size());
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        const Affine local = rest_local(bones[i]);
+        rest[i] = bones[i].parent < 0 ? local : compose(rest[std::size_t(bones[i].parent)], local);
+    }
+    return rest;
+}
+
+// Vertex groups of one command stream, and its triangles in the viewer's
+// winding: a strip's odd triangles swap their first two corners, as GL
+// orders them; a fan turns about its first vertex.
+struct Corner {
+    int vertex, normal, s, t;
+    bool operator<(const Corner& o) const {
+        return std::tie(vertex, normal, s, t) < std::tie(o.vertex, o.normal, o.s, o.t);
+    }
+};
+
+}  // namespace
+
+std::string utf8_text(const char* bytes, std::size_t size) {
+    const void* nul = std::memchr(bytes, 0, size);
+    if (nul) size = std::size_t(static_cast<const char*>(nul) - bytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    std::string out;
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned c = p[i];
+        int len = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // bounds of the second byte
+        if (c < 0x80) {
+            len = 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;  // no overlong forms
+            if (c == 0xED) hi = 0x9F;  // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+        }
+        // `good`: the lead byte and the continuation bytes that fit it so far.
+        int good = len > 0 ? 1 : 0;
+        while (good > 0 && good < len && i + std::size_t(good) < size) {
+            const unsigned b = p[i + std::size_t(good)];
+            if (good == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
+            ++good;
+        }
+        if (len > 0 && good == len) {
+            out.append(bytes + i, std::size_t(len));
+        } else {
+            // One U+FFFD for each maximal ill-formed part, as Unicode recommends
+            // and as browsers and glTF readers decode.
+            out += "\xEF\xBF\xBD";
+        }
+        i += std::size_t(good > 0 ? good : 1);
+    }
+    return out;
+}
+
+std::string model_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) file.resize(dot);
+    return utf8_text(file.data(), file.size());
+}
+
+void export_skeleton(const ModelInstance& m, ExportModel& out) {
+    const int count = m.main_header().bone_count();
+    out.bones.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const mdl::BoneRecord rec = m.bone_record(i);
+        BoneNode& b = out.bones[std::size_t(i)];
+        b.name = utf8_text(reinterpret_cast<const char*>(rec.at), 32);
+        if (b.name.empty()) b.name = "bone " + std::to_string(i);
+        b.parent = rec.parent();
+        Vec3 angles{{rec.base(3), rec.base(4), rec.base(5)}};
+        Quat q;
+        euler_to_quat(angles, q);
+        const double len =
+            std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
+        for (int c = 0; c < 4; ++c) b.rotation[c] = float(q[c] / len);
+        for (int c = 0; c < 3; ++c) b.translation[c] = rec.base(c);
+    }
+    const std::vector<Affine> rest = rest_matrices(out.bones);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const Affine inv = inverse(rest[i]);
+        float* ibm = out.bones[i].inverse_bind;
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 3; ++r) ibm[4 * c + r] = float(inv.m[r][c]);
+            ibm[4 * c + 3] = c == 3 ? 1.0f : 0.0f;
+        }
+    }
+}
+
+void export_meshes(ModelInstance& m, int body, ExportModel& out) {
+    const std::vector<Affine> rest = rest_matrices(out.bones);
+    const std::uint8_t* base = m.header.data();
+    m.set_body(body);
+    const int parts = m.main_header().body_part_count();
+    for (int part = 0; part < parts; ++part) {
+        // The viewer's own selection, so the body digits are read as it reads them.
+        m.select_submodel(part);
+        const mdl::SubmodelRecord sm = m.submodel;
+        const SkinRow row = resolve_skin_row(m);
+        MeshOut mesh;
+        const mdl::BodyPartRecord bp{base + m.main_header().body_part_offset() +
+                                     mdl::BodyPartRecord::kSize * std::size_t(part)};
+        const std::size_t submodel_index =
+            std::size_t(sm.at - (base + bp.submodel_offset())) / mdl::SubmodelRecord::kSize;
+        mesh.name = "part " + std::to_string(part) + " submodel " + std::to_string(submodel_index);
+        const std::uint8_t* meshes = base + sm.mesh_offset();
+        for (int i = 0; i < sm.mesh_count(); ++i) {
+            const mdl::MeshRecord rec{meshes + mdl::MeshRecord::kSize * std::size_t(i)};
+            const int texture = mesh_texture_index(row, rec);
+            const mdl::TextureRecord tex = mesh_texture(row, rec);
+            // The viewer's texel scale: the record's own size, held as float.
+            const float su = float(1.0 / tex.width());
+            const float tu = float(1.0 / tex.height());
+            Primitive prim;
+            prim.material = texture;
+            std::map<Corner, std::uint32_t> index_of;
+            const std::uint8_t* cmd = base + rec.command_offset();
+            for (;;) {
+                int count = mdl::load_i16(cmd);
+                cmd += mdl::kCommandEntrySize;
+                if (count == 0) break;
+                const bool fan = count < 0;
+                if (fan) count = -count;
+                std::vector<std::uint32_t> group;
+                for (int g = 0; g < count; ++g, cmd += mdl::kCommandGroupSize) {
+                    const Corner c{mdl::load_i16(cmd), mdl::load_i16(cmd + 2), mdl::load_i16(cmd + 4),
+                                   mdl::load_i16(cmd + 6)};
+                    auto [it, fresh] = index_of.emplace(c, std::uint32_t(index_of.size()));
+                    group.push_back(it->second);
+                    if (!fresh) continue;
+                    const int vb = base[sm.vertex_bone_offset() + c.vertex];
+                    const int nb = base[sm.normal_bone_offset() + c.normal];
+                    const Vec3 v = load_vec3(base + sm.vertex_offset() + mdl::kVec3Size * std::size_t(c.vertex));
+                    const Vec3 n = load_vec3(base + sm.normal_offset() + mdl::kVec3Size * std::size_t(c.normal));
+                    double p[3], d[3];
+                    apply(rest[std::size_t(vb)], v, true, p);
+                    apply(rest[std::size_t(nb)], n, false, d);
+                    double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                    // A zero normal has no direction to keep; glTF needs a unit one.
+                    if (!(len > 0) || !std::isfinite(len)) d[0] = d[1] = 0, d[2] = 1, len = 1;
+                    for (int k = 0; k < 3; ++k) {
+                        prim.positions.push_back(float(p[k]));
+                        prim.normals.push_back(float(d[k] / len));
+                    }
+                    prim.texcoords.push_back(float(c.s * double(su)));
+                    prim.texcoords.push_back(float(c.t * double(tu)));
+                    prim.joints.push_back(std::uint8_t(vb));
+                }
+                for (int k = 0; k + 2 < count; ++k) {
+                    const std::size_t a = std::size_t(fan ? 0 : k), b = std::size_t(k + 1), c = std::size_t(k + 2);
+                    if (!fan && (k & 1)) {
+                        prim.indices.insert(prim.indices.end(), {group[b], group[a], group[c]});
+                    } else {
+                        prim.indices.insert(prim.indices.end(), {group[a], group[b], group[c]});
+                    }
+                }
+            }
+            // A mesh that draws no triangle is left out.
+            if (!prim.indices.empty()) mesh.primitives.push_back(std::move(prim));
+        }
+        if (!mesh.primitives.empty()) out.meshes.push_back(std::move(mesh));
+    }
+}
+
+bool export_textures(const ModelInstance& m, ExportModel& out, std::string& error) {
+    const mdl::ModelHeader th = m.texture_header();
+    if (th.texture_offset() == 0) return true;
+    const std::uint8_t* file = m.texture_source->data();
+    for (int i = 0; i < th.texture_count(); ++i) {
+        const mdl::TextureRecord tex{file + th.texture_offset() + mdl::TextureRecord::kSize * std::size_t(i)};
+        TextureOut t;
+        t.flags = tex.flags();
+        t.width = tex.width();
+        t.height = tex.height();
+        // Loaded without upload, so pixel_offset still holds the file offset.
+        const std::uint8_t* pixels = file + tex.pixel_offset();
+        const std::size_t count = std::size_t(t.width) * std::size_t(t.height);
+        const std::uint8_t* palette = pixels + count;
+        std::vector<std::uint8_t> rgb(count * 3);
+        for (std::size_t p = 0; p < count; ++p) std::memcpy(&rgb[3 * p], palette + 3 * std::size_t(pixels[p]), 3);
+        if (!encode_png_rgb(t.width, t.height, rgb, t.png)) {
+            error = "texture " + std::to_string(i) + " could not be encoded as PNG";
+            return false;
+        }
+        out.textures.push_back(std::move(t));
+    }
+    return true;
+}
+
+double model_size(const ExportModel& model) {
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    bool any = false;
+    for (const MeshOut& mesh : model.meshes) {
+        for (const Primitive& p : mesh.primitives) {
+            for (std::size_t v = 0; v + 2 < p.positions.size(); v += 3) {
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::fmin(lo[k], p.positions[v + std::size_t(k)]);
+                    hi[k] = std::fmax(hi[k], p.positions[v + std::size_t(k)]);
+                }
+                any = true;
+            }
+        }
+    }
+    if (!any) {
+        const std::vector<Affine> rest = rest_matrices(model.bones);
+        for (const Affine& a : rest) {
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::fmin(lo[k], a.m[k][3]);
+                hi[k] = std::fmax(hi[k], a.m[k][3]);
+            }
+            any = true;
+        }
+    }
+    if (!any) return 0.0;
+    return std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                     (hi[2] - lo[2]) * (hi[2] - lo[2]));
+}
+
+}  // namespace gltfx
