@@ -8,10 +8,11 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 penwick_install_deps
 
+# The release preset (CMakePresets.json) builds into build/release.
 build=build/release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release >/dev/null
 # The sample target runs the generator; the tools come along for later use.
-cmake --build "$build" -j "$(nproc)" --target penwick penwick-info penwick-shot sample
+cmake --build --preset release -j "$(nproc)" --target penwick penwick-info penwick-shot sample
 
 model=${1:-$build/sample/tinker.mdl}
 if [ -z "${DISPLAY:-}" ]; then

@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 penwick_install_deps
 
-build=build/test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENWICK_WERROR=ON -DPENWICK_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# The asan preset (CMakePresets.json) builds into build/test.
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$(nproc)"
 
 # The outside readers of the export tests (glTF validator, three.js, a PNG
 # decoder), pinned by their lock file; installed into the build folder once,
@@ -27,8 +27,6 @@ fi
 xvfb_dir=$(mktemp -d "${TMPDIR:-/tmp}/penwick-xvfb.XXXXXX")
 trap 'stop_private_xvfb; rm -rf "$xvfb_dir"' EXIT
 start_private_xvfb "$xvfb_dir"
-# Mesa keeps its own allocations until exit; leaks there are not ours to fix.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1"
-
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# The test preset sets the sanitizer options: Mesa keeps its own allocations
+# until exit, and leaks there are not ours to fix.
+ctest --preset asan -j "$(nproc)"

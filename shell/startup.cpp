@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "penwick_version.h"
 #include "shell/viewer.h"
 
 int main_window = 0;
@@ -13,13 +14,13 @@ ModelInstance model;
 mdl::GlTextureUploader texture_uploader;
 
 std::string window_title(const char* path) {
-    return std::string("Penwick v1.11. Current Model:") + path;
+    return std::string("Penwick v" PENWICK_VERSION ". Current Model:") + path;
 }
 
 void print_banner(const char* program) {
     std::printf("Penwick - a viewer for animated skeletal .mdl models\n");
     std::printf("Written by the Penwick developers\n");
-    std::printf("Version 1.11. Releasedate: 28th of January 1999\n");
+    std::printf("Version " PENWICK_VERSION ". Releasedate: 28th of January 1999\n");
     std::printf("Press 'h' in program for help\n\n");
     std::printf("usage : %s <filename>\n", program);
     std::printf("\nIn program keys:\n");

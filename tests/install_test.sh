@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# cmake --install into a fresh prefix gives programs that run from there:
+# the viewer's banner, a sample written and read back by the tools.
+#   install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/penwick-install.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "install test: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for p in penwick penwick-info penwick-shot penwick-sample; do
+    [ -x "$prefix/bin/$p" ] || fail "no $prefix/bin/$p"
+done
+status=0
+out=$("$prefix/bin/penwick") || status=$?
+[ "$status" = 1 ] || fail "penwick without a model: status $status, not 1"
+grep -q "^usage : $prefix/bin/penwick <filename>$" <<<"$out" || fail "no usage line: $out"
+"$prefix/bin/penwick-sample" "$prefix/tinker.mdl" || fail "penwick-sample failed"
+"$prefix/bin/penwick-info" "$prefix/tinker.mdl" | grep -q "^files: 3$" || fail "penwick-info does not read the sample"
+echo "installed and ran from $prefix"
