@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 penwick_install_deps
 
 # The asan preset (CMakePresets.json) builds into build/test.
+build=build/test
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$(nproc)"
 
