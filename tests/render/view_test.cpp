@@ -41,17 +41,33 @@ protected:
     DrawContext dc;
 };
 
-TEST_F(FrameCode, RenderStateAtStartUp) {
-    GLfloat p[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, p);
-    const double f = 1.0 / std::tan(25.0 * std::numbers::pi / 180.0);  // 50 degrees, aspect 1
-    EXPECT_NEAR(p[0], f, 1e-5);
-    EXPECT_NEAR(p[5], f, 1e-5);
-    EXPECT_NEAR(p[10], (10.0 + 0.1) / (0.1 - 10.0), 1e-5);
-    EXPECT_NEAR(p[14], 2.0 * 10.0 * 0.1 / (0.1 - 10.0), 1e-5);
-    EXPECT_NEAR(p[11], -1.0, 1e-6);
-    expect_near(modelview_times({1, 2, 3}), {1, 2, 3}, "model-view is the identity");
+// Where the projection puts a point given in view space, in normalised
+// device coordinates.
+Point project(Point p) {
+    GLfloat m[16];  // column-major
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    const double x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+    const double y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+    const double z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+    const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    return {x / w, y / w, z / w};
+}
 
+// A 50 degree field of view from 0.1 to 10: a point on the upper edge of the
+// view cone (tan 25 degrees above the axis) lands on the top edge of the
+// picture, the near and far planes on the depth range's ends. The aspect
+// divides x only.
+TEST_F(FrameCode, ProjectionShowsFiftyDegreesFromNearToFar) {
+    const double t = std::tan(25.0 * std::numbers::pi / 180.0);
+    for (double aspect : {1.0, 2.0}) {
+        SCOPED_TRACE(aspect);
+        init_render_state(aspect);
+        expect_near(project({0, 2 * t, -2}), {0, 1, project({0, 2 * t, -2}).z}, "top edge");
+        expect_near(project({aspect * 3 * t, 0, -3}), {1, 0, project({aspect * 3 * t, 0, -3}).z}, "right edge");
+        EXPECT_NEAR(project({0, 0, -0.1}).z, -1.0, 1e-4);
+        EXPECT_NEAR(project({0, 0, -10}).z, 1.0, 1e-4);
+        expect_near(modelview_times({1, 2, 3}), {1, 2, 3}, "model-view is the identity");
+    }
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     EXPECT_EQ(clear[0], 0.0f);

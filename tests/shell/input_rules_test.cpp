@@ -14,16 +14,50 @@ ViewState dragging(std::int32_t mode) {
     return v;
 }
 
-TEST(ShellViewState, StartsAtTheInitialView) {
-    const ViewState v;
-    EXPECT_EQ(v.pan_x, 0.0f);
-    EXPECT_EQ(v.pan_y, -0.5f);
-    EXPECT_EQ(v.zoom_z, -2.0f);
-    EXPECT_EQ(v.turn_y, 235.0f);
-    EXPECT_EQ(v.turn_x, -90.0f);
-    EXPECT_EQ(v.last_x, -1);
-    EXPECT_EQ(v.last_y, -1);
-    EXPECT_EQ(v.drag_mode, DRAG_NONE);
+// Before any button is pressed there is no drag: motion changes nothing and
+// asks for no redraw.
+TEST(ShellViewState, MotionBeforeAPressDoesNothing) {
+    ViewState v;
+    EXPECT_FALSE(apply_motion(v, 300, 20));
+    const ViewState initial;
+    EXPECT_EQ(v.pan_x, initial.pan_x);
+    EXPECT_EQ(v.zoom_z, initial.zoom_z);
+    EXPECT_EQ(v.turn_y, initial.turn_y);
+    EXPECT_EQ(v.last_x, initial.last_x);
+    EXPECT_EQ(v.last_y, initial.last_y);
+}
+
+// One motion of every drag from (100, 100): what moves, by how much, and
+// which pointer coordinates are recorded.
+TEST(ShellDrags, OneMotionMovesTheViewByItsRule) {
+    const ViewState start;
+    struct Case {
+        const char* what;
+        std::int32_t mode;
+        int x, y;
+        float pan_x, pan_y, zoom_z, turn_y, turn_x;
+        int last_x, last_y;
+    } cases[] = {
+        {"pan right 10, up 20", DRAG_PAN, 110, 80, 0.02f, -0.46f, -2.0f, 235, -90, 110, 80},
+        {"pan left 50, down 50", DRAG_PAN, 50, 150, -0.1f, -0.6f, -2.0f, 235, -90, 50, 150},
+        {"zoom right: closer", DRAG_ZOOM, 110, 100, 0, -0.5f, -1.5f, 235, -90, 110, 100},
+        {"zoom left: away", DRAG_ZOOM, 90, 100, 0, -0.5f, -2.5f, 235, -90, 90, 100},
+        {"zoom ignores vertical motion and keeps last_y", DRAG_ZOOM, 100, 400, 0, -0.5f, -2.0f, 235, -90, 100, 100},
+        {"rotate up 70 turns about x", DRAG_ROTATE, 100, 30, 0, -0.5f, -2.0f, 235, -160, 100, 30},
+        {"rotate up 300: -390 wraps once", DRAG_ROTATE, 100, -200, 0, -0.5f, -2.0f, 235, -30, 100, -200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewState v = dragging(c.mode);
+        EXPECT_TRUE(apply_motion(v, c.x, c.y));
+        EXPECT_FLOAT_EQ(v.pan_x, start.pan_x + c.pan_x);
+        EXPECT_FLOAT_EQ(v.pan_y, c.pan_y);
+        EXPECT_FLOAT_EQ(v.zoom_z, c.zoom_z);
+        EXPECT_FLOAT_EQ(v.turn_y, c.turn_y);
+        EXPECT_FLOAT_EQ(v.turn_x, c.turn_x);
+        EXPECT_EQ(v.last_x, c.last_x);
+        EXPECT_EQ(v.last_y, c.last_y);
+    }
 }
 
 TEST(ShellRotateDrag, WrapsByOneTurnPerEvent) {
@@ -51,16 +85,6 @@ TEST(ShellRotateDrag, WrapsByOneTurnPerEvent) {
     }
 }
 
-TEST(ShellRotateDrag, VerticalMovementTurnsAboutXWithTheSameWrap) {
-    ViewState v = dragging(DRAG_ROTATE);
-    EXPECT_TRUE(apply_motion(v, 100, 30));  // -90 - 70
-    EXPECT_FLOAT_EQ(v.turn_x, -160.0f);
-    EXPECT_TRUE(apply_motion(v, 100, -200));  // -160 - 230 = -390, corrected once
-    EXPECT_FLOAT_EQ(v.turn_x, -30.0f);
-    EXPECT_EQ(v.turn_y, 235.0f);
-    EXPECT_EQ(v.last_y, -200);
-}
-
 TEST(ShellRotateDrag, RightDragOf400PixelsFromPress) {
     ViewState v;
     EXPECT_TRUE(apply_button(v, 2, 0, 50, 300));
@@ -68,33 +92,6 @@ TEST(ShellRotateDrag, RightDragOf400PixelsFromPress) {
     EXPECT_TRUE(apply_motion(v, 450, 300));
     EXPECT_FLOAT_EQ(v.turn_y, 275.0f);
     EXPECT_EQ(v.turn_x, -90.0f);
-}
-
-TEST(ShellPanDrag, FollowsThePointerWithWindowYInverted) {
-    ViewState v = dragging(DRAG_PAN);
-    EXPECT_TRUE(apply_motion(v, 110, 80));  // right 10, up 20
-    EXPECT_FLOAT_EQ(v.pan_x, 0.02f);
-    EXPECT_FLOAT_EQ(v.pan_y, -0.5f + 0.04f);
-    EXPECT_TRUE(apply_motion(v, 60, 130));  // left 50, down 50
-    EXPECT_FLOAT_EQ(v.pan_x, 0.02f - 0.1f);
-    EXPECT_FLOAT_EQ(v.pan_y, -0.46f - 0.1f);
-    EXPECT_EQ(v.last_x, 60);
-    EXPECT_EQ(v.last_y, 130);
-    EXPECT_EQ(v.zoom_z, -2.0f);
-    EXPECT_EQ(v.turn_y, 235.0f);
-}
-
-TEST(ShellZoomDrag, OnlyHorizontalMovementZooms) {
-    ViewState v = dragging(DRAG_ZOOM);
-    EXPECT_TRUE(apply_motion(v, 100, 400));  // vertical only
-    EXPECT_EQ(v.zoom_z, -2.0f);
-    EXPECT_EQ(v.last_y, 100);  // the zoom drag leaves last_y alone
-    EXPECT_TRUE(apply_motion(v, 110, 0));   // right brings the model closer
-    EXPECT_FLOAT_EQ(v.zoom_z, -1.5f);
-    EXPECT_TRUE(apply_motion(v, 90, 0));
-    EXPECT_FLOAT_EQ(v.zoom_z, -2.5f);
-    EXPECT_EQ(v.last_x, 90);
-    EXPECT_EQ(v.pan_y, -0.5f);
 }
 
 TEST(ShellButtons, PressSetsTheModeAndAnswersWithARedraw) {

@@ -4,20 +4,25 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "model/model_loader.h"
 #include "pose/model_instance.h"
 #include "pose/pose.h"
+#include "render/view.h"
 #include "tests/model/fixture_files.h"
 #include "tests/render/render_fixture.h"
 #include "tests/shell/fixture_model.h"
+#include "tests/support/gl_context.h"
 #include "tests/support/png_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
+#include "tools/capture/frame_capture.h"
 #include "tools/common/viewer_setup.h"
 #include "tools/sample/sample_rig.h"
 
@@ -142,13 +147,16 @@ TEST(Info, JsonParsesAndAgreesWithTheText) {
 // blend axes at the value 0, the frame wrapped as playback wraps it.
 TEST(Info, PoseNumbersAreTheEnginesAtTheWrappedFrame) {
     const std::string& path = toolrun::sample_path();
+    // The sample's sequences: 0 idle (49 frames), 1 walk (33), 2 aim (31,
+    // four blended), 3 scan (61, in group file 1), 4 wave (41).
     const struct {
         const char* sequence;
+        int index;
         const char* frame;
         float evaluated;
     } cases[] = {
-        {"walk", "3", 3.0f},  {"1", "3", 3.0f},          {"aim", "7.5", 7.5f}, {"scan", "20.25", 20.25f},
-        {"idle", "48", 0.0f}, {"walk", "100.25", 4.25f}, {"wave", "0", 0.0f},
+        {"walk", 1, "3", 3.0f},  {"1", 1, "3", 3.0f},          {"aim", 2, "7.5", 7.5f}, {"scan", 3, "20.25", 20.25f},
+        {"idle", 0, "48", 0.0f}, {"walk", 1, "100.25", 4.25f}, {"wave", 4, "0", 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.sequence) + " at " + c.frame);
@@ -158,7 +166,7 @@ TEST(Info, PoseNumbersAreTheEnginesAtTheWrappedFrame) {
 
         auto m = load(path);
         m->apply_start_settings();
-        m->select_sequence(tools::find_sequence(*m, c.sequence));
+        m->select_sequence(c.index);
         m->set_blend(0, 0.0);
         m->set_blend(1, 0.0);
         m->frame = c.evaluated;
@@ -170,7 +178,7 @@ TEST(Info, PoseNumbersAreTheEnginesAtTheWrappedFrame) {
         // Checks that do not go through the engine: the stand never moves,
         // and the walk's forward travel is taken out by its motion flag.
         EXPECT_EQ(got[sample::BONE_BASE], (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}));
-        if (std::string(c.sequence) == "walk") {
+        if (c.index == 1) {
             EXPECT_EQ(got[sample::BONE_PELVIS][3], 0.0f);
         }
     }
@@ -279,6 +287,14 @@ std::vector<Fixture> fixtures() {
     return f;
 }
 
+const Fixture& named(const std::vector<Fixture>& all, std::string_view name) {
+    for (const Fixture& f : all) {
+        if (name == f.name) return f;
+    }
+    ADD_FAILURE() << "no fixture " << name;
+    return all.front();
+}
+
 TEST(Info, HandlesModelsOfEveryShapeTheSuiteUses) {
     for (Fixture& fx : fixtures()) {
         SCOPED_TRACE(fx.name);
@@ -330,11 +346,11 @@ TEST(Info, JsonNamesKeepEveryByte) {
 }
 
 TEST(Info, ReportsUploadSizesFlagsAndUnterminatedNames) {
-    std::vector<Fixture> all = fixtures();
+    const std::vector<Fixture> all = fixtures();
     const std::string chrome = testfs::temp_path("names_chrome.mdl");
     const std::string blends = testfs::temp_path("names_blends.mdl");
-    mdlw::write(all[3].model, chrome);
-    mdlw::write(all[5].model, blends);
+    mdlw::write(named(all, "chrome_in_main").model, chrome);
+    mdlw::write(named(all, "blends_and_controllers").model, blends);
     toolrun::Result r = run({toolrun::kInfo, chrome});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("0 300x5  uploaded 256x8  flags flat|chrome"), std::string::npos) << r.out;
@@ -349,18 +365,35 @@ TEST(Info, ReportsUploadSizesFlagsAndUnterminatedNames) {
     EXPECT_NE(r.out.find("controllers x:1 y:3 rx:2 rz:0"), std::string::npos) << r.out;
 }
 
-TEST(Shot, DrawsModelsOfEveryShapeTheSuiteUses) {
+// Every fixture shot at a size and frame of its own is the picture the core's
+// frame code draws for it in this process, with the viewer's start settings:
+// the tool passes its options through and draws nothing else.
+TEST(Shot, DrawsModelsOfEveryShapeTheSuiteUsesAsTheFrameCodeDoes) {
+    constexpr int kWidth = 64, kHeight = 48;
+    ASSERT_TRUE(testgl::make_current(kWidth, kHeight));
     for (Fixture& fx : fixtures()) {
         SCOPED_TRACE(fx.name);
         const std::string path = testfs::temp_path(std::string("shot_") + fx.name + ".mdl");
         const std::string png = testfs::temp_path(std::string("shot_") + fx.name + ".png");
         mdlw::write(fx.model, path);
-        toolrun::Result r = run({toolrun::kShot, path, "-o", png, "--size", "64", "48", "--frame", "1.5"});
+        toolrun::Result r = run({toolrun::kShot, path, "-o", png, "--size", std::to_string(kWidth),
+                                 std::to_string(kHeight), "--frame", "1.5"});
         ASSERT_EQ(r.status, 0) << r.err << r.out;
-        testimg::Image img;
-        ASSERT_TRUE(testimg::read_png(png, img));
-        EXPECT_EQ(img.width, 64);
-        EXPECT_EQ(img.height, 48);
+        testimg::Image shot;
+        ASSERT_TRUE(testimg::read_png(png, shot));
+
+        auto m = std::make_unique<ModelInstance>();
+        const mdl::LoadError err = m->load_with(path, mdl::read_disk_file, testgl::texture_uploader());
+        ASSERT_FALSE(err) << err.message();
+        m->apply_start_settings();
+        // Frame 1.5, wrapped into 0 .. frames - 1 as playback wraps it.
+        const int frames = m->sequence_record(0).frame_count();
+        m->frame = frames < 2 ? 0.0f : float(std::fmod(1.5, frames - 1.0));
+        auto dc = std::make_unique<DrawContext>();
+        const testimg::Image drawn{kWidth, kHeight, capture::capture_frame(*m, *dc, ViewCamera{}, kWidth, kHeight)};
+        const testimg::Difference d = testimg::compare_images(shot, drawn, 2);
+        EXPECT_TRUE(d.same_size) << shot.width << "x" << shot.height;
+        EXPECT_EQ(d.differing, 0);
     }
 }
 
