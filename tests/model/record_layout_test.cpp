@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "fixture_files.h"
@@ -158,10 +160,11 @@ TEST(RecordLayout, RecordSizes) {
     EXPECT_EQ(mdl::TextureRecord::kSize, 80u);
 }
 
-// The writer and the instance's record views agree: a model whose fields hold
-// distinct values, loaded, reads them back through sequence_record,
-// bone_record and controller_record at the right indices.
-TEST(RecordLayout, LoadedModelReadsBackThroughTheInstance) {
+// The writer puts every field at the offset the format gives, read here with
+// literal numbers and raw little-endian loads rather than the accessors'
+// constants, so writer and reader cannot agree on a wrong layout; the
+// instance's record views then find the records at their indices.
+TEST(RecordLayout, WriterPutsFieldsWhereTheFormatSays) {
     mdlw::Model m;
     for (int i = 0; i < 3; ++i) {
         mdlw::Bone b;
@@ -191,42 +194,59 @@ TEST(RecordLayout, LoadedModelReadsBackThroughTheInstance) {
         m.sequences.push_back(s);
     }
     m.textures.push_back(fixture::solid_texture(4, 4));
-    const std::string path = "records.mdl";
-    fixture::serve(mdlw::build(m), path);
-    ModelInstance mi;
-    ASSERT_FALSE(mi.load_with(path, fixture::memory_reader, nullptr)) << "fixture refused";
-    ASSERT_EQ(mi.texture_source, &mi.header);
-    EXPECT_EQ(mi.main_header().bone_count(), 3);
-    EXPECT_EQ(mi.main_header().controller_count(), 2);
-    EXPECT_EQ(mi.sequence_total(), 2);
-    for (int i = 0; i < 3; ++i) {
-        mdl::BoneRecord b = mi.bone_record(i);
-        EXPECT_EQ(b.parent(), i - 1);
-        for (int c = 0; c < 6; ++c) {
-            EXPECT_EQ(b.base(c), float(10 * i + c));
-            EXPECT_EQ(b.scale(c), float(100 * i + c) / 8);
+    const Bytes f = mdlw::build(m).main;
+    const auto i32 = [&](std::size_t at) {
+        return std::int32_t(std::uint32_t(f[at]) | std::uint32_t(f[at + 1]) << 8 | std::uint32_t(f[at + 2]) << 16 |
+                            std::uint32_t(f[at + 3]) << 24);
+    };
+    const auto f32 = [&](std::size_t at) {
+        const std::int32_t bits = i32(at);
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    };
+    EXPECT_EQ(i32(140), 3);  // bone_count
+    EXPECT_EQ(i32(148), 2);  // controller_count
+    EXPECT_EQ(i32(164), 2);  // sequence_count
+    const std::size_t bones = std::size_t(i32(144)), controllers = std::size_t(i32(152));
+    const std::size_t sequences = std::size_t(i32(168));
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t b = bones + 112 * i;
+        EXPECT_EQ(i32(b + 32), int(i) - 1) << "parent of bone " << i;
+        for (std::size_t c = 0; c < 6; ++c) {
+            EXPECT_EQ(f32(b + 64 + 4 * c), float(10 * i + c)) << "base " << c << " of bone " << i;
+            EXPECT_EQ(f32(b + 88 + 4 * c), float(100 * i + c) / 8) << "scale " << c << " of bone " << i;
         }
-        EXPECT_EQ(b.controller_slot(5), i == 2 ? 1 : -1);
-        EXPECT_EQ(b.controller_slot(0), -1);
+        EXPECT_EQ(i32(b + 40 + 4 * 5), i == 2 ? 1 : -1) << "controller slot rz of bone " << i;
+        EXPECT_EQ(i32(b + 40), -1) << "controller slot x of bone " << i;
     }
-    EXPECT_EQ(mi.controller_record(1).type(), mdl::CTL_MOVE_Y | mdl::CTL_WRAP);
-    EXPECT_EQ(mi.controller_record(1).start(), 1.0f);
-    EXPECT_EQ(mi.controller_record(1).end(), 9.0f);
+    EXPECT_EQ(i32(controllers + 24 + 4), mdl::CTL_MOVE_Y | mdl::CTL_WRAP);
+    EXPECT_EQ(f32(controllers + 24 + 8), 1.0f);
+    EXPECT_EQ(f32(controllers + 24 + 12), 9.0f);
+    EXPECT_EQ(i32(controllers + 24 + 20), 4);
+    EXPECT_EQ(i32(controllers + 20), 2);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::size_t q = sequences + 176 * i;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[q])), i == 0 ? "first" : "second");
+        EXPECT_EQ(f32(q + 32), 12.0f + float(i));  // fps
+        EXPECT_EQ(i32(q + 56), 7 + int(i));             // frame_count
+        EXPECT_EQ(i32(q + 68), mdl::MOTION_Z);           // motion_flags
+        EXPECT_EQ(i32(q + 72), 2 - int(i));             // motion_bone
+        EXPECT_EQ(i32(q + 120), 2);                     // blend_count
+        EXPECT_EQ(i32(q + 128), mdl::CTL_TURN_X);        // blend_type[0]
+        EXPECT_EQ(i32(q + 132), mdl::CTL_MOVE_Z);        // blend_type[1]
+        EXPECT_EQ(f32(q + 136), -45.0f - float(i));     // blend_start[0]
+        EXPECT_EQ(f32(q + 140), 1.0f);                  // blend_start[1]
+        EXPECT_EQ(f32(q + 144), 45.0f + float(i));      // blend_end[0]
+        EXPECT_EQ(f32(q + 148), 2.0f);                  // blend_end[1]
+    }
+
+    fixture::serve(mdlw::build(m), "records.mdl");
+    ModelInstance mi;
+    ASSERT_FALSE(mi.load_with("records.mdl", fixture::memory_reader, nullptr)) << "fixture refused";
+    EXPECT_EQ(mi.bone_record(2).parent(), 1);
     EXPECT_EQ(mi.controller_record(1).channel(), 4);
-    EXPECT_EQ(mi.controller_record(0).channel(), 2);
-    for (int i = 0; i < 2; ++i) {
-        mdl::SequenceRecord s = mi.sequence_record(i);
-        EXPECT_EQ(s.fps(), 12.0f + i);
-        EXPECT_EQ(s.frame_count(), 7 + i);
-        EXPECT_EQ(s.motion_flags(), mdl::MOTION_Z);
-        EXPECT_EQ(s.motion_bone(), 2 - i);
-        EXPECT_EQ(s.blend_count(), 2);
-        EXPECT_EQ(s.blend_type(0), mdl::CTL_TURN_X);
-        EXPECT_EQ(s.blend_type(1), mdl::CTL_MOVE_Z);
-        EXPECT_EQ(s.blend_start(0), -45.0f - i);
-        EXPECT_EQ(s.blend_end(0), 45.0f + i);
-        EXPECT_EQ(s.group(), 0);
-    }
+    EXPECT_EQ(mi.sequence_record(1).frame_count(), 8);
     mi.select_sequence(1);
     EXPECT_EQ(mi.sequence_name(), "second");
 }

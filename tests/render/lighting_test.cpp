@@ -119,71 +119,51 @@ protected:
     }
 };
 
-TEST_F(ChromeTest, CoordinatesMapDotProductsOntoTexels) {
-    // A bone straight above the origin: d = +z, so with the forward reference
-    // axis up = d x ref = +y and right = d x up = -x.
-    m.pose.bone_transform[0] = translation(0, 0, 1);
-    struct Case {
-        double dot;
-        std::int32_t texel;
-    };
-    const Case cases[] = {{-1, 0}, {0, 32}, {0.5, 48}, {1, 64}, {-1.05, -1}};
-    for (const Case& c : cases) {
-        std::int32_t st[2] = {99, 99};
-        // s comes from the right vector (-x), t from the up vector (+y).
-        m.chrome_coords(dc, 0, Vec3{{-float(c.dot), 0, 0}}, st);
-        EXPECT_EQ(st[0], c.texel) << "s for dot " << c.dot;
-        EXPECT_EQ(st[1], 32) << "t for dot " << c.dot;
-        m.chrome_coords(dc, 0, Vec3{{0, float(c.dot), 0}}, st);
-        EXPECT_EQ(st[0], 32) << "s for dot " << c.dot;
-        EXPECT_EQ(st[1], c.texel) << "t for dot " << c.dot;
-    }
-}
-
-TEST_F(ChromeTest, VectorsAreTurnedIntoBoneSpace) {
-    // Same place, turned a quarter about z: model -x is bone-space +y and
-    // model +y is bone-space +x.
-    m.pose.bone_transform[0] = quarter_turn_z_at_z1();
-    std::int32_t st[2];
-    m.chrome_coords(dc, 0, Vec3{{0, 1, 0}}, st);
-    EXPECT_EQ(st[0], 64);
-    EXPECT_EQ(st[1], 32);
-    m.chrome_coords(dc, 0, Vec3{{1, 0, 0}}, st);
-    EXPECT_EQ(st[0], 32);
-    EXPECT_EQ(st[1], 64);
-}
-
-TEST_F(ChromeTest, BoneAtTheOriginGivesTheTextureCentreForEveryNormal) {
-    m.origin = Vec3{{0.5f, -2, 3}};
-    m.pose.bone_transform[0] = translation(0.5f, -2, 3);
-    for (const Vec3& n : {Vec3{{1, 0, 0}}, Vec3{{0, -1, 0}}, Vec3{{0.6f, 0.8f, 0}}}) {
-        std::int32_t st[2] = {0, 0};
-        m.chrome_coords(dc, 0, n, st);
-        EXPECT_EQ(st[0], 32);
-        EXPECT_EQ(st[1], 32);
-    }
-}
-
-TEST_F(ChromeTest, NonFiniteNormalsGiveDefinedCoordinates) {
-    m.pose.bone_transform[0] = translation(0, 0, 1);
+// One table over where the bone stands and how it is turned, and over the
+// normal: s comes from the dot product with the bone's right vector, t from
+// the up vector, -1 .. 1 onto 0 .. 64, saturating for non-finite products.
+TEST_F(ChromeTest, CoordinatesFollowTheBoneAndTheNormal) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    // A bone straight above the origin: d = +z, so with the forward reference
+    // axis up = d x ref = +y and right = d x up = -x.
+    const Mat34 above = translation(0, 0, 1);
     struct Case {
+        const char* what;
+        Mat34 bone;
+        Vec3 origin;
         Vec3 normal;
         std::int32_t s, t;
-    };
-    const Case cases[] = {
-        {{{nan, nan, nan}}, 0, 0},
+    } cases[] = {
+        {"right . n = -1", above, {}, {{1, 0, 0}}, 0, 32},
+        {"right . n = 0", above, {}, {{0, 0, 1}}, 32, 32},
+        {"right . n = 0.5", above, {}, {{-0.5f, 0, 0}}, 48, 32},
+        {"right . n = 1", above, {}, {{-1, 0, 0}}, 64, 32},
+        {"right . n = -1.05: below the texture", above, {}, {{1.05f, 0, 0}}, -1, 32},
+        {"up . n = -1", above, {}, {{0, -1, 0}}, 32, 0},
+        {"up . n = 0.5", above, {}, {{0, 0.5f, 0}}, 32, 48},
+        {"up . n = 1", above, {}, {{0, 1, 0}}, 32, 64},
+        // Turned a quarter about z: model -x is bone-space +y and model +y
+        // is bone-space +x.
+        {"turned: bone-space +y is right", quarter_turn_z_at_z1(), {}, {{0, 1, 0}}, 64, 32},
+        {"turned: bone-space +x is up", quarter_turn_z_at_z1(), {}, {{1, 0, 0}}, 32, 64},
+        // A bone at the model's origin has no direction: the texture centre.
+        {"bone at the origin", translation(0.5f, -2, 3), {{0.5f, -2, 3}}, {{1, 0, 0}}, 32, 32},
+        {"bone at the origin, other normal", translation(0.5f, -2, 3), {{0.5f, -2, 3}}, {{0.6f, 0.8f, 0}}, 32, 32},
+        {"NaN normal", above, {}, {{nan, nan, nan}}, 0, 0},
         // inf * 0 in the other dot product is NaN as well.
-        {{{-inf, 0, 0}}, INT_MAX, 0},
-        {{{0, -inf, 0}}, 0, INT_MIN},
-        {{{-1e30f, 1e30f, 0}}, INT_MAX, INT_MAX},
+        {"-inf x", above, {}, {{-inf, 0, 0}}, INT_MAX, 0},
+        {"-inf y", above, {}, {{0, -inf, 0}}, 0, INT_MIN},
+        {"huge", above, {}, {{-1e30f, 1e30f, 0}}, INT_MAX, INT_MAX},
     };
     for (const Case& c : cases) {
-        std::int32_t st[2] = {7, 7};
+        ++dc.draw_count;  // a new draw, so the vectors are computed for this bone
+        m.origin = c.origin;
+        m.pose.bone_transform[0] = c.bone;
+        std::int32_t st[2] = {99, 99};
         m.chrome_coords(dc, 0, c.normal, st);
-        EXPECT_EQ(st[0], c.s);
-        EXPECT_EQ(st[1], c.t);
+        EXPECT_EQ(st[0], c.s) << c.what;
+        EXPECT_EQ(st[1], c.t) << c.what;
     }
 }
 
