@@ -16,7 +16,7 @@ cmake --build --preset asan -j "$(nproc)"
 # The outside readers of the export tests (glTF validator, three.js, a PNG
 # decoder), pinned by their lock file; installed into the build folder once,
 # and again only when the lock file changes. Nothing else fetches them.
-node_dir="$build/node"
+node_dir=build/test/node  # in the asan preset's build folder, where the export test looks
 if ! cmp -s tests/export/node/package-lock.json "$node_dir/installed-lock.json"; then
     rm -rf "$node_dir" && mkdir -p "$node_dir"
     cp tests/export/node/package.json tests/export/node/package-lock.json "$node_dir/"

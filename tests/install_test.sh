@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "install test: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for p in penwick penwick-info penwick-shot penwick-sample; do
+for p in penwick penwick-info penwick-shot penwick-sample penwick-export; do
     [ -x "$prefix/bin/$p" ] || fail "no $prefix/bin/$p"
 done
 status=0
@@ -18,4 +18,6 @@ out=$("$prefix/bin/penwick") || status=$?
 grep -q "^usage : $prefix/bin/penwick <filename>$" <<<"$out" || fail "no usage line: $out"
 "$prefix/bin/penwick-sample" "$prefix/tinker.mdl" || fail "penwick-sample failed"
 "$prefix/bin/penwick-info" "$prefix/tinker.mdl" | grep -q "^files: 3$" || fail "penwick-info does not read the sample"
+"$prefix/bin/penwick-export" "$prefix/tinker.mdl" -o "$prefix/tinker.glb" || fail "penwick-export failed"
+[ "$(head -c 4 "$prefix/tinker.glb")" = glTF ] || fail "penwick-export wrote no binary glTF"
 echo "installed and ran from $prefix"

@@ -49,9 +49,7 @@ void add_run(mdlw::Submodel& sm, bool fan, int bone, int normal_bone, const std:
     }
 }
 
-void end_mesh(mdlw::Submodel& sm) {
-    sm.meshes.back().commands.push_back(0);
-}
+void end_mesh(mdlw::Submodel& sm) { sm.meshes.back().commands.push_back(0); }
 
 mdlw::Texture texture(const std::string& name, std::int32_t flags, int w, int h, int seed) {
     mdlw::Texture t;
@@ -95,7 +93,10 @@ mdlw::Model rig_model() {
     m.bones[1].base = {5, 0, 0, 0, 0, 0.3f};
     m.bones[1].scale = {1, 1, 1, 0.01f, 0.01f, 0.01f};
     m.bones[1].controller_slot[5] = 0;
-    m.bones[2].name = "hand";
+    // "h\u00e9" and then ill-formed parts, each one U+FFFD: E0 (80 cannot follow
+    // it), 80, ED (A0 would make a surrogate), A0, 80, and F0 9F 98 (a four-byte
+    // sequence cut short by the end).
+    m.bones[2].name = "h\xc3\xa9\xe0\x80\xed\xa0\x80\xf0\x9f\x98";
     m.bones[2].parent = 1;
     m.bones[2].base = {4, 0, 0, 0.1f, 0, 0};
     m.bones[2].scale = {0.1f, 0.1f, 0.1f, 0.0005f, 0.01f, 0.01f};

@@ -83,7 +83,8 @@ double model_size(const ExportModel& model);
 // under the viewer's start settings.
 AnimationOut export_animation(ModelInstance& m, int sequence, double size);
 
-// gltf_write.cpp: the binary glTF file.
+// gltf_write.cpp: the binary glTF file; empty when it would not fit the
+// format's 32-bit length.
 std::vector<std::uint8_t> glb_bytes(const ExportModel& model);
 
 // png_memory.cpp: an 8-bit RGB PNG in memory, rows from the first; false

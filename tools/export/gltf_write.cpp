@@ -231,6 +231,8 @@ std::vector<std::uint8_t> glb_bytes(const ExportModel& model) {
         for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
     };
     const std::size_t total = 12 + 8 + json.size() + (l.bin.empty() ? 0 : 8 + l.bin.size());
+    // Binary glTF counts its length in 32 bits.
+    if (total > 0xFFFFFFFFu) return {};
     put_u32(0x46546C67);  // "glTF"
     put_u32(2);
     put_u32(std::uint32_t(total));

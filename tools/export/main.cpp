@@ -125,7 +125,12 @@ int main(int argc, char** argv) {
     const double size = gltfx::model_size(out);
     for (int s : sequences) out.animations.push_back(gltfx::export_animation(model, s, size));
 
-    if (!write_file(out_path, gltfx::glb_bytes(out), error)) {
+    const std::vector<std::uint8_t> glb = gltfx::glb_bytes(out);
+    if (glb.empty()) {
+        std::fprintf(stderr, "penwick-export: the export would pass binary glTF's limit of 4 GiB\n");
+        return kExitUnwritable;
+    }
+    if (!write_file(out_path, glb, error)) {
         std::fprintf(stderr, "penwick-export: %s\n", error.c_str());
         return kExitUnwritable;
     }
