@@ -41,8 +41,9 @@ constexpr int kBodiesWalked = 12;
 void frames(ModelInstance& m, Sum& sum, int bones) {
     const double n = m.sequence_record(m.sequence).frame_count();
     const double last = n > 1 ? n - 1 : 0;
-    const double list[] = {0,    0.5,  1.25, last, last + 0.25, n,    1e6,  3e9,
-                           -0.5, -1.0, -7.25, kNan, kInf,        -kInf, std::numeric_limits<float>::denorm_min()};
+    const double list[] = {0,     0.5,  1.25, last,  last + 0.25,
+                           n,     1e6,  3e9,  -0.5,  -1.0,
+                           -7.25, kNan, kInf, -kInf, std::numeric_limits<float>::denorm_min()};
     for (double f : list) {
         m.frame = float(f);
         m.compute_pose();
@@ -90,7 +91,7 @@ void lighting(ModelInstance& m, DrawContext& dc, Sum& sum, int bones) {
     m.setup_lights(dc);
     const float big = std::numeric_limits<float>::max();
     const float nanf = std::numeric_limits<float>::quiet_NaN();
-    const Vec3 normals[] = {{{0, 0, 1}}, {{0, 0, -1}}, {{1, 0, 0}},   {{0, 0, 0}},
+    const Vec3 normals[] = {{{0, 0, 1}}, {{0, 0, -1}},       {{1, 0, 0}},    {{0, 0, 0}},
                             {{2, 0, 0}}, {{big, -big, big}}, {{nanf, 0, 1}}, {{0.6f, 0.8f, 0}}};
     for (int b = 0; b < bones; ++b) {
         for (const Vec3& n : normals) {
@@ -120,7 +121,12 @@ void bodies(ModelInstance& m, DrawContext& dc, Sum& sum) {
         m.set_body(b);
         draw(m, dc, sum);
     }
-    const std::int32_t odd[] = {total, total - 1, total / 2 + 1, -1, -total, std::numeric_limits<std::int32_t>::max(),
+    const std::int32_t odd[] = {total,
+                                total - 1,
+                                total / 2 + 1,
+                                -1,
+                                -total,
+                                std::numeric_limits<std::int32_t>::max(),
                                 std::numeric_limits<std::int32_t>::min()};
     for (std::int32_t b : odd) {
         m.set_body(b);

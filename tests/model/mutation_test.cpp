@@ -39,8 +39,8 @@ constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 // A field of one file whose value locates or sizes other data.
 struct Field {
     enum Kind { offset, count, channel_offset } kind;
-    std::size_t file;  // index into files_of()
-    std::size_t at;    // byte position of the field
+    std::size_t file;    // index into files_of()
+    std::size_t at;      // byte position of the field
     std::size_t record;  // start of the record that holds it (channel offsets count from there)
 };
 
@@ -74,8 +74,8 @@ public:
         }
         const std::size_t tex_file = built.textures.empty() ? 0 : 1;
         if (tex_file == 1) {
-            for (std::size_t c : {ModelHeader::kTextureCount, ModelHeader::kSkinSlotCount,
-                                  ModelHeader::kSkinFamilyCount}) {
+            for (std::size_t c :
+                 {ModelHeader::kTextureCount, ModelHeader::kSkinSlotCount, ModelHeader::kSkinFamilyCount}) {
                 add(Field::count, 1, c, 0);
             }
             for (std::size_t o : {ModelHeader::kTextureOffset, ModelHeader::kSkinOffset}) add(Field::offset, 1, o, 0);
@@ -153,9 +153,9 @@ private:
                 const std::size_t sm = std::size_t(sub_at + s * std::int64_t(SubmodelRecord::kSize));
                 add(Field::count, 0, sm + SubmodelRecord::kMeshCount, sm);
                 add(Field::count, 0, sm + SubmodelRecord::kVertexCount, sm);
-                for (std::size_t o : {SubmodelRecord::kMeshOffset, SubmodelRecord::kVertexBoneOffset,
-                                      SubmodelRecord::kVertexOffset, SubmodelRecord::kNormalBoneOffset,
-                                      SubmodelRecord::kNormalOffset}) {
+                for (std::size_t o :
+                     {SubmodelRecord::kMeshOffset, SubmodelRecord::kVertexBoneOffset, SubmodelRecord::kVertexOffset,
+                      SubmodelRecord::kNormalBoneOffset, SubmodelRecord::kNormalOffset}) {
                     add(Field::offset, 0, sm + o, sm);
                 }
                 const std::int64_t meshes = i32(0, sm + SubmodelRecord::kMeshCount);
@@ -186,14 +186,14 @@ public:
         const int changes = 1 + int(rng_() % 3);
         for (int i = 0; i < changes; ++i) {
             switch (rng_() % 8) {
-                case 0: flip_bit(); break;
-                case 1: random_byte(); break;
-                case 2: truncate(); break;
-                case 3:
-                case 4: past_end(); break;
-                case 5:
-                case 6: onto_record(); break;
-                default: raise_count(); break;
+            case 0: flip_bit(); break;
+            case 1: random_byte(); break;
+            case 2: truncate(); break;
+            case 3:
+            case 4: past_end(); break;
+            case 5:
+            case 6: onto_record(); break;
+            default: raise_count(); break;
             }
         }
     }
@@ -252,8 +252,8 @@ private:
         if (!f) return;
         const std::int64_t size = std::int64_t(files_[f->file]->size());
         const std::int64_t base = f->kind == Field::channel_offset ? std::int64_t(f->record) : 0;
-        const std::int64_t ends[] = {size,   size - 1, size - 2, size - 4, size + 4, size - 12, -1, -4,
-                                     kInt32Max, kInt32Min};
+        const std::int64_t ends[] = {size,      size - 1, size - 2, size - 4,  size + 4,
+                                     size - 12, -1,       -4,       kInt32Max, kInt32Min};
         put(*f, ends[below(std::size(ends))] - base);
     }
 
