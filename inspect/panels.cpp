@@ -80,16 +80,18 @@ void transport_panel(Inspector& in) {
     }
 }
 
-// A slider over [start, end] (either order) showing `shown`; true with the
-// value dragged to when moved.
-bool range_slider(const char* label, double shown, double start, double end, float& out) {
+// A slider over [start, end] (either order) showing `shown`, in degrees for
+// a rotational type and in model units otherwise; true with the value
+// dragged to when moved.
+bool range_slider(const char* label, double shown, double start, double end, std::int32_t type, float& out) {
+    const char* format = (type & mdl::CTL_ROTATION_MASK) != 0 ? "%.2f deg" : "%.3f units";
     const float lo = float(std::min(start, end)), hi = float(std::max(start, end));
     out = float(shown);
     if (lo == hi) {
         ImGui::Text("%s: %g (empty range)", label, shown);
         return false;
     }
-    return ImGui::SliderFloat(label, &out, lo, hi, "%.3f");
+    return ImGui::SliderFloat(label, &out, lo, hi, format);
 }
 
 void controllers_panel(Inspector& in) {
@@ -107,14 +109,12 @@ void controllers_panel(Inspector& in) {
         } else {
             std::snprintf(label, sizeof label, "controller %d (ch %d)", i, c.channel());
         }
-        const bool turns = (c.type() & mdl::CTL_ROTATION_MASK) != 0;
         float v = 0;
         ImGui::PushID(i);
-        if (range_slider(label, controller_value(m, s, i), c.start(), c.end(), v)) {
+        if (range_slider(label, controller_value(m, s, i), c.start(), c.end(), c.type(), v)) {
             set_controller_value(m, s, i, v);
         }
         ImGui::PopID();
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", turns ? "degrees" : "units");
     }
     if (count == 0) ImGui::TextDisabled("no controllers");
     if (!has_aux) ImGui::TextDisabled("no auxiliary channel");
@@ -127,7 +127,7 @@ void controllers_panel(Inspector& in) {
         char label[32];
         std::snprintf(label, sizeof label, "blend %d", axis);
         float v = 0;
-        if (range_slider(label, s.blend[axis], seq.blend_start(axis), seq.blend_end(axis), v)) {
+        if (range_slider(label, s.blend[axis], seq.blend_start(axis), seq.blend_end(axis), seq.blend_type(axis), v)) {
             set_blend_value(m, s, axis, v);
         }
     }
