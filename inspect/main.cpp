@@ -30,7 +30,8 @@ constexpr std::uint32_t kPollMs = 500;  // how often the model's files are looke
 
 inspect::Inspector inspector;
 ViewState camera_view;
-DrawContext inspect_draw;  // drawing's light and scratch, for the window and the shots  // the camera and the tracking of mouse drags, as in the viewer
+DrawContext inspect_draw;  // drawing's light and scratch, for the window and the shots  // the camera and the tracking
+                           // of mouse drags, as in the viewer
 inspect::PanelState ui;
 // Names for the model textures of every load, in the window's context.
 mdl::GlTextureUploader inspect_uploader;
@@ -88,8 +89,7 @@ void reload_if_changed(std::uint32_t now) {
     // while the model's textures are uploaded again, and comes back after.
     ImGui_ImplOpenGL2_DestroyFontsTexture();
     std::unique_ptr<ModelInstance> replaced;
-    const mdl::LoadError err =
-        inspect::reload_model(inspector, mdl::gl_texture_uploader(inspect_uploader), replaced);
+    const mdl::LoadError err = inspect::reload_model(inspector, mdl::gl_texture_uploader(inspect_uploader), replaced);
     ImGui_ImplOpenGL2_CreateFontsTexture();
     if (err) {
         std::fprintf(stderr, "penwick-inspect: %s; showing the last model that loaded\n",
@@ -108,8 +108,8 @@ void save_png() {
     shot.height = std::max(window_height, 1);
     std::string error;
     if (inspect::write_shot(*inspector.model, inspect_draw, inspector.settings, camera_view, shot, error)) {
-        ui.save_message = "wrote " + shot.path + " (" + std::to_string(shot.width) + " x " +
-                          std::to_string(shot.height) + ")";
+        ui.save_message =
+            "wrote " + shot.path + " (" + std::to_string(shot.width) + " x " + std::to_string(shot.height) + ")";
     } else {
         ui.save_message = error;
     }
@@ -136,8 +136,8 @@ void display() {
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const int area_width = std::max(window_width - inspect::kPanelWidth, 1);
-    inspect::draw_scene(*inspector.model, inspect_draw, inspector.settings, camera_view, inspect::kPanelWidth, 0, area_width,
-                        std::max(window_height, 1));
+    inspect::draw_scene(*inspector.model, inspect_draw, inspector.settings, camera_view, inspect::kPanelWidth, 0,
+                        area_width, std::max(window_height, 1));
     if (ui.save_asked) save_png();
 
     glViewport(0, 0, window_width, window_height);
@@ -155,9 +155,7 @@ void on_window_reshape(int width, int height) {
 // Decided by position: ImGui's own "wants the mouse" is a frame old, and a
 // press right after the pointer left the panels would be lost. Only an open
 // popup (a combo's list) may reach over the 3-D view.
-bool in_view_area(int x) {
-    return x >= inspect::kPanelWidth && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-}
+bool in_view_area(int x) { return x >= inspect::kPanelWidth && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId); }
 
 void on_window_mouse(int button, int state, int x, int y) {
     pending_buttons.push_back({button, state, x, y});
@@ -242,12 +240,13 @@ int main(int argc, char** argv) {
 
     if (scripted) {
         // Every line runs before a frame is shown; the program ends with them.
-        return inspect::run_script(script_path, script, *inspector.model, inspector.settings,
-                                   [](const inspect::ShotRequest& shot, std::string& error) {
-                                       return inspect::write_shot(*inspector.model, inspect_draw, inspector.settings,
-                                                                  camera_view, shot, error);
-                                   },
-                                   stderr);
+        return inspect::run_script(
+            script_path, script, *inspector.model, inspector.settings,
+            [](const inspect::ShotRequest& shot, std::string& error) {
+                return inspect::write_shot(*inspector.model, inspect_draw, inspector.settings, camera_view, shot,
+                                           error);
+            },
+            stderr);
     }
 
     IMGUI_CHECKVERSION();

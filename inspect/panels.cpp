@@ -219,12 +219,11 @@ void info_panel(Inspector& in) {
                            m.group_data[g].size);
     }
     ImGui::Text("bones %d  controllers %d  sequences %d", h.bone_count(), h.controller_count(), h.sequence_count());
-    ImGui::Text("body parts %d  bodies %d  textures %d  skins %d", h.body_part_count(), body_count(m),
-                texture_count(m), skin_family_count(m));
+    ImGui::Text("body parts %d  bodies %d  textures %d  skins %d", h.body_part_count(), body_count(m), texture_count(m),
+                skin_family_count(m));
     ImGui::Text("pose: %s frame %.2f, body %d", tools::sequence_name_at(m, m.current_sequence()).c_str(),
                 double(m.frame), m.body());
     if (in.reloads > 0) ImGui::Text("reloaded %d times", in.reloads);
-
 }
 
 }  // namespace

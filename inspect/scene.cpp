@@ -52,8 +52,8 @@ ShotContext last_shot;
 
 }  // namespace
 
-void draw_scene(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera, int x, int y,
-                int width, int height) {
+void draw_scene(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera, int x, int y, int width,
+                int height) {
     init_render_state(double(width) / double(height));
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);
@@ -74,8 +74,8 @@ void draw_scene(ModelInstance& m, DrawContext& dc, const Settings& s, const View
     glPopMatrix();
 }
 
-bool write_shot(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera,
-                const ShotRequest& shot, std::string& error) {
+bool write_shot(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera, const ShotRequest& shot,
+                std::string& error) {
     Display* display = glXGetCurrentDisplay();
     const GLXDrawable draw = glXGetCurrentDrawable();
     const GLXDrawable read = glXGetCurrentReadDrawable();

@@ -18,14 +18,14 @@ namespace inspect {
 // the viewer's projection with the rectangle's own aspect, cleared to the
 // background colour, then the view, the frame's depth state, draw and the
 // overlays that are on. Blends stay as they were set.
-void draw_scene(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera, int x, int y,
-                int width, int height);
+void draw_scene(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera, int x, int y, int width,
+                int height);
 
 // Renders the 3-D view alone at shot.width x shot.height into an offscreen
 // context that shares the current (window) context's textures, writes it as
 // PNG and makes the window's context current again. False with a reason
 // when there is no context or the file cannot be written.
-bool write_shot(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera,
-                const ShotRequest& shot, std::string& error);
+bool write_shot(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera, const ShotRequest& shot,
+                std::string& error);
 
 }  // namespace inspect

@@ -88,7 +88,8 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s) {
         const std::string key = rest_after_command(line);
         if (key.empty()) return bad("'sequence' needs an index or a name");
         const int index = tools::find_sequence(m, key);
-        if (index < 0) return bad("no sequence " + quoted(key) + " " + of_count(m.sequence_total(), "sequence", "sequences"));
+        if (index < 0)
+            return bad("no sequence " + quoted(key) + " " + of_count(m.sequence_total(), "sequence", "sequences"));
         choose_sequence(m, s, index);
         return done();
     }
@@ -166,7 +167,8 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s) {
         if (!whole(w[1], part)) return bad(not_number(cmd, w[1], "a body part index"));
         if (!whole(w[2], submodel)) return bad(not_number(cmd, w[2], "a submodel index"));
         const int parts = body_part_count(m);
-        if (part < 0 || part >= parts) return bad("no body part " + w[1] + " " + of_count(parts, "body part", "body parts"));
+        if (part < 0 || part >= parts)
+            return bad("no body part " + w[1] + " " + of_count(parts, "body part", "body parts"));
         const int submodels = submodel_count(m, part);
         if (submodel < 0 || submodel >= submodels) {
             return bad("body part " + w[1] + " has no submodel " + w[2] + " (it has " + std::to_string(submodels) +
@@ -181,7 +183,8 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s) {
         int family = 0;
         if (!whole(w[1], family)) return bad(not_number(cmd, w[1], "a skin family index"));
         const int families = skin_family_count(m);
-        if (family < 0 || family >= families) return bad("no skin family " + w[1] + " " + of_count(families, "skin family", "skin families"));
+        if (family < 0 || family >= families)
+            return bad("no skin family " + w[1] + " " + of_count(families, "skin family", "skin families"));
         choose_skin(m, family);
         return done();
     }
@@ -215,10 +218,8 @@ int run_script(const std::string& file, const std::string& text, ModelInstance& 
         const LineResult r = run_line(line, m, s);
         std::string error;
         switch (r.kind) {
-        case LineResult::done:
-            break;
-        case LineResult::quit:
-            return kScriptDone;
+        case LineResult::done: break;
+        case LineResult::quit: return kScriptDone;
         case LineResult::bad:
             std::fprintf(err, "penwick-inspect: %s:%d: %s\n", file.c_str(), number_of_line, r.reason.c_str());
             return kScriptBadLine;

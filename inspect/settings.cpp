@@ -138,15 +138,15 @@ void choose_skin(ModelInstance& m, int family) {
 }
 
 std::string body_part_name(const ModelInstance& m, int part) {
-    return record_name(m.header.data() + m.main_header().body_part_offset() +
-                           std::size_t(part) * mdl::BodyPartRecord::kSize,
-                       kPartNameSize);
+    return record_name(
+        m.header.data() + m.main_header().body_part_offset() + std::size_t(part) * mdl::BodyPartRecord::kSize,
+        kPartNameSize);
 }
 
 std::string submodel_name(const ModelInstance& m, int part, int submodel) {
     const mdl::BodyPartRecord bp = part_record(m, part);
-    return record_name(
-        m.header.data() + bp.submodel_offset() + std::size_t(submodel) * mdl::SubmodelRecord::kSize, kPartNameSize);
+    return record_name(m.header.data() + bp.submodel_offset() + std::size_t(submodel) * mdl::SubmodelRecord::kSize,
+                       kPartNameSize);
 }
 
 int texture_count(const ModelInstance& m) {

@@ -29,7 +29,7 @@ struct Settings {
     double speed = 1.0;
     double controller[4] = {};  // by channel 0 .. 3
     double aux = 0.0;
-    double blend[2] = {};       // by axis; 0 on an axis the sequence does not use
+    double blend[2] = {};  // by axis; 0 on an axis the sequence does not use
     bool skeleton = false;
     bool wireframe = false;
     float background[3] = {0.0f, 0.0f, 0.5f};  // the viewer's clear colour

@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "install test: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for p in penwick penwick-info penwick-shot penwick-sample penwick-export; do
+for p in penwick penwick-info penwick-shot penwick-sample penwick-export penwick-inspect; do
     [ -x "$prefix/bin/$p" ] || fail "no $prefix/bin/$p"
 done
 status=0
@@ -20,4 +20,5 @@ grep -q "^usage : $prefix/bin/penwick <filename>$" <<<"$out" || fail "no usage l
 "$prefix/bin/penwick-info" "$prefix/tinker.mdl" | grep -q "^files: 3$" || fail "penwick-info does not read the sample"
 "$prefix/bin/penwick-export" "$prefix/tinker.mdl" -o "$prefix/tinker.glb" || fail "penwick-export failed"
 [ "$(head -c 4 "$prefix/tinker.glb")" = glTF ] || fail "penwick-export wrote no binary glTF"
+"$prefix/bin/penwick-inspect" --help | grep -q "^usage: penwick-inspect MODEL.mdl" || fail "penwick-inspect --help"
 echo "installed and ran from $prefix"

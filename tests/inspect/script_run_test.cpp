@@ -14,8 +14,8 @@
 #include "model/texture_upload.h"
 #include "render/draw_context.h"
 #include "render/view.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/png_image.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 #include "tools/capture/frame_capture.h"
 #include "tools/capture/offscreen_gl.h"
@@ -109,12 +109,19 @@ TEST(ScriptShot, APausedFrameEqualsPenwickShotPixelForPixel) {
         std::string size;
     } cases[] = {
         {"start", "pause", {}, ""},
-        {"walk", "sequence walk\nframe 12\npause\nbody 3 1", {"--sequence", "walk", "--frame", "12", "--body", "1"}, ""},
-        {"scan", "pause\nsequence 3\nframe 20.5\nbody 4 1\nbody 3 1",
-         {"--sequence", "scan", "--frame", "20.5", "--body", "3"}, ""},
+        {"walk",
+         "sequence walk\nframe 12\npause\nbody 3 1",
+         {"--sequence", "walk", "--frame", "12", "--body", "1"},
+         ""},
+        {"scan",
+         "pause\nsequence 3\nframe 20.5\nbody 4 1\nbody 3 1",
+         {"--sequence", "scan", "--frame", "20.5", "--body", "3"},
+         ""},
         // Blends start at the value 0, which penwick-shot draws on every frame.
         {"aim", "sequence aim\nframe 47\npause", {"--sequence", "2", "--frame", "47"}, ""},
-        {"small", "sequence wave\nframe 9.25\npause", {"--sequence", "wave", "--frame", "9.25", "--size", "200", "200"},
+        {"small",
+         "sequence wave\nframe 9.25\npause",
+         {"--sequence", "wave", "--frame", "9.25", "--size", "200", "200"},
          "200 200"},
     };
     for (const auto& c : cases) {
@@ -158,9 +165,7 @@ TEST(ScriptShot, ControllersAuxAndBlendsChangeThePictureAsTheCoreDrawsThem) {
     }
     // penwick-shot can say the body and frame but not the blend: the blend is what differs.
     const testimg::Image aim_zero = penwick_shot("aim-zero", {"--sequence", "aim", "--frame", "4"});
-    EXPECT_GT(differing(inspect_shot("aim-blend", "sequence aim\nframe 4\npause\nblend 0 40"), aim_zero,
-                                        24),
-              200);
+    EXPECT_GT(differing(inspect_shot("aim-blend", "sequence aim\nframe 4\npause\nblend 0 40"), aim_zero, 24), 200);
 }
 
 TEST(ScriptShot, AWideShotKeepsProportionsInsteadOfStretching) {
@@ -231,9 +236,10 @@ TEST(ScriptErrors, BadLinesFilesAndShotsEndWithTheirStatus) {
     r = inspect("quit", "quit\nnonsense\n");
     EXPECT_EQ(r.status, 0) << r.err;
 
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{kInspect}, {kInspect, "a.mdl", "b.mdl"}, {kInspect, "a.mdl", "--script"},
-          {kInspect, "--frame", "a.mdl"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{kInspect},
+                                                 {kInspect, "a.mdl", "b.mdl"},
+                                                 {kInspect, "a.mdl", "--script"},
+                                                 {kInspect, "--frame", "a.mdl"}}) {
         r = run(args);
         EXPECT_EQ(r.status, 2) << args.size();
         EXPECT_NE(r.err.find("try 'penwick-inspect --help'"), std::string::npos);

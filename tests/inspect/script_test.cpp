@@ -24,13 +24,14 @@ struct ScriptRun {
 ScriptRun run(Inspector& in, const std::string& text, bool fail_shots = false) {
     ScriptRun r;
     std::FILE* err = std::tmpfile();
-    r.status = run_script("s.txt", text, *in.model, in.settings,
-                          [&](const ShotRequest& shot, std::string& error) {
-                              r.shots.push_back(shot);
-                              if (fail_shots) error = "cannot write " + shot.path + ": Permission denied";
-                              return !fail_shots;
-                          },
-                          err);
+    r.status = run_script(
+        "s.txt", text, *in.model, in.settings,
+        [&](const ShotRequest& shot, std::string& error) {
+            r.shots.push_back(shot);
+            if (fail_shots) error = "cannot write " + shot.path + ": Permission denied";
+            return !fail_shots;
+        },
+        err);
     std::rewind(err);
     char buf[512];
     while (std::fgets(buf, sizeof buf, err)) r.err += buf;
@@ -44,24 +45,24 @@ TEST(Script, EachCommandActsThroughTheSettings) {
     Inspector in = inspectfix::open("script", model);
     ModelInstance& m = *in.model;
     const ScriptRun r = run(in,
-                      "# a comment, then a blank line\n"
-                      "\n"
-                      "sequence aim\n"
-                      "frame 40.5\n"
-                      "pause\n"
-                      "speed 2.5\n"
-                      "controller 0 45\n"
-                      "controller 2 3\n"
-                      "blend 0 30\n"
-                      "blend 1 -45\n"
-                      "body 3 1\n"
-                      "body 4 1\n"
-                      "skin 1\n"
-                      "skeleton on\n"
-                      "wireframe on\n"
-                      "wireframe off\n"
-                      "shot out.png\n"
-                      "shot wide.png 640 360\n");
+                            "# a comment, then a blank line\n"
+                            "\n"
+                            "sequence aim\n"
+                            "frame 40.5\n"
+                            "pause\n"
+                            "speed 2.5\n"
+                            "controller 0 45\n"
+                            "controller 2 3\n"
+                            "blend 0 30\n"
+                            "blend 1 -45\n"
+                            "body 3 1\n"
+                            "body 4 1\n"
+                            "skin 1\n"
+                            "skeleton on\n"
+                            "wireframe on\n"
+                            "wireframe off\n"
+                            "shot out.png\n"
+                            "shot wide.png 640 360\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(m.current_sequence(), 2);

@@ -21,13 +21,10 @@ TEST(Transport, PausedHoldsPlayingAdvancesBySpeedAndStallsAreLimited) {
         bool playing;
         double speed, dt, frames;  // frames advanced from frame 0
     } cases[] = {
-        {false, 1.0, 0.05, 0.0},
-        {true, 1.0, 0.05, 1.5},
-        {true, 0.5, 0.05, 0.75},
-        {true, 1.0, 5.0, 3.0},   // a stall counts as 0.1 s, as in the viewer
-        {true, 4.0, 0.1, 12.0},  // 0.4 s of animation, though advance() takes 0.1 s at a time
-        {true, 4.0, 0.25, 12.0},
-        {true, 2.0, 0.0, 0.0},
+        {false, 1.0, 0.05, 0.0}, {true, 1.0, 0.05, 1.5},
+        {true, 0.5, 0.05, 0.75}, {true, 1.0, 5.0, 3.0},  // a stall counts as 0.1 s, as in the viewer
+        {true, 4.0, 0.1, 12.0},                          // 0.4 s of animation, though advance() takes 0.1 s at a time
+        {true, 4.0, 0.25, 12.0}, {true, 2.0, 0.0, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.playing) + " speed " + std::to_string(c.speed) + " dt " + std::to_string(c.dt));
@@ -59,9 +56,9 @@ TEST(Frames, WrapIntoThePlaybackRangeAsPenwickShotDoes) {
         int frames;
         float want;
     } cases[] = {
-        {0, 33, 0},      {12.5, 33, 12.5f}, {31.99, 33, 31.99f}, {32, 33, 0},  {33, 33, 1},   {64.25, 33, 0.25f},
-        {-1, 33, 31},    {-0.5, 33, 31.5f}, {-32, 33, 0},        {-33, 33, 31}, {5, 1, 0},    {5, 0, 0},
-        {NAN, 33, 0},    {INFINITY, 33, 0}, {1e30, 33, 0},
+        {0, 33, 0},         {12.5, 33, 12.5f}, {31.99, 33, 31.99f}, {32, 33, 0},       {33, 33, 1},
+        {64.25, 33, 0.25f}, {-1, 33, 31},      {-0.5, 33, 31.5f},   {-32, 33, 0},      {-33, 33, 31},
+        {5, 1, 0},          {5, 0, 0},         {NAN, 33, 0},        {INFINITY, 33, 0}, {1e30, 33, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.frame) + " of " + std::to_string(c.frames));
@@ -85,8 +82,8 @@ TEST(Frames, StepsLandOnWholeFramesAndWrapBothWays) {
         float from;
         int direction;
         float want;
-    } cases[] = {{3.4f, 1, 4}, {3.4f, -1, 3}, {3, 1, 4}, {3, -1, 2}, {0, -1, 31}, {31, 1, 0}, {31.5f, 1, 0},
-                 {0.25f, -1, 0}};
+    } cases[] = {{3.4f, 1, 4}, {3.4f, -1, 3}, {3, 1, 4},     {3, -1, 2},
+                 {0, -1, 31},  {31, 1, 0},    {31.5f, 1, 0}, {0.25f, -1, 0}};
     for (const auto& c : cases) {
         m.frame = c.from;
         step_frame(m, c.direction);
@@ -178,8 +175,8 @@ TEST(Body, ChoicesComposeTheBodyNumberThatDrawingDecomposes) {
                     m.select_submodel(part);
                     const mdl::BodyPartRecord bp{m.header.data() + m.main_header().body_part_offset() +
                                                  std::size_t(part) * mdl::BodyPartRecord::kSize};
-                    EXPECT_EQ(m.submodel.at,
-                              m.header.data() + bp.submodel_offset() + std::size_t(want[part]) * mdl::SubmodelRecord::kSize);
+                    EXPECT_EQ(m.submodel.at, m.header.data() + bp.submodel_offset() +
+                                                 std::size_t(want[part]) * mdl::SubmodelRecord::kSize);
                 }
             }
         }
