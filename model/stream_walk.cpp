@@ -1,8 +1,7 @@
 #include "model/stream_walk.h"
 
 #include <algorithm>
-#include <utility>
-#include <vector>
+#include <cstdlib>
 
 #include "model/model_format.h"
 
@@ -20,36 +19,39 @@ CommandSummary merge(const CommandSummary& a, const CommandSummary& b) {
     return m;
 }
 
+std::int32_t saturated(std::int64_t v) { return v > INT32_MAX ? INT32_MAX : std::int32_t(v); }
+
 }  // namespace
 
 CommandSummary CommandWalker::walk(std::int64_t start) {
     // Forward to the end or to an entry already known, then fold the
-    // summaries back so every entry on the way is known too. Positions only
-    // grow, so the walk cannot loop.
-    std::vector<std::pair<std::int64_t, CommandSummary>> path;
+    // summaries back over the marks: the start and every strip that crosses
+    // a checkpoint boundary. Positions only grow, so the walk cannot loop.
+    marks_.clear();
     CommandSummary tail;
     const std::int64_t size = static_cast<std::int64_t>(f_.size);
     for (std::int64_t p = start;;) {
-        if (auto it = memo_.find(p); it != memo_.end()) {
-            tail = it->second;
-            break;
-        }
         if (p < 0 || p + std::int64_t(kCommandEntrySize) > size) {
             tail.ends = false;
             break;
         }
         const std::int64_t n = load_i16(f_.data() + p);
-        if (n == 0) {
-            memo_[p] = tail;
-            break;
-        }
         const std::int64_t first = p + std::int64_t(kCommandEntrySize);
         const std::int64_t end = first + (n < 0 ? -n : n) * std::int64_t(kCommandGroupSize);
+        const bool mark = p == start || crosses_checkpoint(p, end);
+        if (mark) {
+            if (const CommandSummary* known = memo_.find(p)) {
+                tail = *known;
+                break;
+            }
+            marks_.push_back({p, CommandSummary{}});
+        }
+        if (n == 0) break;
         if (end > size) {
             tail.ends = false;
             break;
         }
-        CommandSummary own;
+        CommandSummary& own = marks_.back().own;
         for (std::int64_t g = first; g < end; g += std::int64_t(kCommandGroupSize)) {
             const std::int32_t vertex = load_i16(f_.data() + g), normal = load_i16(f_.data() + g + 2);
             own.min_vertex = std::min(own.min_vertex, vertex);
@@ -57,53 +59,123 @@ CommandSummary CommandWalker::walk(std::int64_t start) {
             own.min_normal = std::min(own.min_normal, normal);
             own.max_normal = std::max(own.max_normal, normal);
         }
-        path.emplace_back(p, own);
         p = end;
     }
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        tail = merge(it->second, tail);
-        memo_[it->first] = tail;
+    for (auto it = marks_.rbegin(); it != marks_.rend(); ++it) {
+        tail = merge(it->own, tail);
+        memo_.put(it->at, tail);
     }
     return tail;
 }
 
-std::int64_t StreamWalker::reach(std::int64_t start) {
-    // Runs that let the walk pass on to the next run add their total to the
-    // next run's reach; a run that the file cuts short ends the walk.
-    const std::int64_t size = static_cast<std::int64_t>(f_.size);
-    std::vector<std::pair<std::int64_t, std::int64_t>> path;  // run header, total
-    std::int64_t tail = -1;
-    for (std::int64_t p = start;;) {
-        if (auto it = memo_.find(p); it != memo_.end()) {
-            tail = it->second;
-            break;
+CheckpointTable::~CheckpointTable() { std::free(slots_); }
+
+const std::int32_t* CheckpointTable::find(std::int64_t p) const {
+    if (slots_) {
+        const Slot& s = slots_[std::size_t(p / kCheckpointSpan)];
+        if (s.key == std::uint32_t(p) + 1) return &s.value;
+        if (s.key == 0) return nullptr;
+    }
+    return more_.find(p);
+}
+
+void CheckpointTable::put(std::int64_t p, std::int32_t value) {
+    if (!slots_) {
+        // calloc: the kernel's zero pages, made resident only where written.
+        slots_ = static_cast<Slot*>(std::calloc(blocks_, sizeof(Slot)));
+        if (!slots_) {
+            more_.put(p, value);
+            return;
         }
+    }
+    Slot& s = slots_[std::size_t(p / kCheckpointSpan)];
+    if (s.key == 0 || s.key == std::uint32_t(p) + 1) {
+        s = {std::uint32_t(p) + 1, value};
+    } else {
+        more_.put(p, value);
+    }
+}
+
+void StreamWalker::focus(std::int64_t lo) {
+    if (!window_) return;
+    StreamWindow& w = *window_;
+    if (w.stamp.empty()) {
+        w.stamp.assign(std::size_t(StreamWindow::kSpan), 0);
+        w.value.assign(std::size_t(StreamWindow::kSpan), 0);
+    }
+    if (++w.current == 0) {  // the stamps wrapped: forget them all once
+        std::fill(w.stamp.begin(), w.stamp.end(), 0u);
+        w.current = 1;
+    }
+    w.lo = lo;
+    w.owner = this;
+}
+
+std::int64_t StreamWalker::walk(std::int64_t start) {
+    // Runs that let the walk pass on to the next run add their total to the
+    // next run's reach; a run that the file cuts short ends the walk. The
+    // first pass finds where the walk ends (the end of the file, a cut run
+    // or a remembered run) and the sum of the totals on the way; the second
+    // goes over the same runs again and remembers their reach.
+    const std::int64_t size = static_cast<std::int64_t>(f_.size);
+    const std::uint8_t* data = f_.data();
+    std::int64_t sum = 0, tail = -1, stop = start;
+    for (std::int64_t p = start;;) {
+        stop = p;
         if (p < 0 || p + std::int64_t(AnimValue::kSize) > size) {
             tail = -1;
             break;
         }
-        const AnimValue header{f_.data() + p};
+        const bool focused = in_focus(p);
+        if (focused) {
+            if (const std::int32_t* known = windowed(p)) {
+                tail = *known;
+                break;
+            }
+        }
+        const AnimValue header{data + p};
         const std::int64_t valid = header.valid(), total = header.total();
         const std::int64_t whole_values = (size - p - 2) / 2;  // values wholly inside the file
         if (total > 0 && valid > whole_values) {
             // Frame m needs value min(m + 1, valid - 1), which must be below
             // whole_values; valid - 1 is not, so m + 1 must be.
             tail = std::max<std::int64_t>(-1, std::min(total - 1, whole_values - 2));
-            memo_[p] = tail;
             break;
         }
         // All values are inside, and with them the run's reads, including
         // the next run's first value at its last frame (at most 4 bytes past
         // the end, inside the padding). A run of total 0 covers no frame and
         // only steps.
-        path.emplace_back(p, total);
-        p += 2 * (valid + 1);
+        const std::int64_t next = p + 2 * (valid + 1);
+        if (!focused && (p == start || crosses_checkpoint(p, next))) {
+            if (const std::int32_t* known = memo_.find(p)) {
+                tail = *known;
+                break;
+            }
+        }
+        sum += total;
+        p = next;
     }
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        tail += it->second;
-        memo_[it->first] = tail;
+    // The runs before `stop`: reach(q) = tail + the totals from q to stop.
+    // Each goes to the window when in focus; checkpoint runs, and the start
+    // outside the focus, also to the checkpoint table, which outlives the
+    // focus.
+    std::int64_t left = sum;
+    for (std::int64_t q = start; q != stop;) {
+        const AnimValue header{data + q};
+        const std::int64_t next = q + 2 * (std::int64_t(header.valid()) + 1);
+        const std::int32_t value = saturated(tail + left);
+        const bool focused = in_focus(q);
+        if (focused) {
+            const std::size_t i = std::size_t(q - window_->lo);
+            window_->stamp[i] = window_->current;
+            window_->value[i] = value;
+        }
+        if (crosses_checkpoint(q, next) || (q == start && !focused)) memo_.put(q, value);
+        left -= header.total();
+        q = next;
     }
-    return tail;
+    return tail + sum;
 }
 
 static_assert(kTailPadding >= 4, "the successor value past a file's end needs 4 bytes of padding");

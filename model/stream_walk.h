@@ -1,16 +1,80 @@
 // Walks over the two kinds of stream a file holds, for validation: mesh
-// command streams and run-length animation value streams. Both remember
-// what they learnt per entry, so streams that share entries (meshes that
-// share commands, channels that share runs) are walked once and the work
-// follows the size of the file.
+// command streams and run-length animation value streams. Streams may share
+// entries (meshes that share commands, channels that share runs, a stream
+// that runs on into the next), so the walks remember what they learnt and the
+// work follows the size of the file.
+//
+// What is remembered is kept flat and small: at every start asked about, and
+// at the entries where a stream crosses a kCheckpointSpan boundary of the
+// buffer. A walk that joins a stream walked before goes on at most one span
+// to the next remembered entry, so no entry is walked more than a bounded
+// number of times, while memory stays a small fraction of the file.
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "model/file_buffer.h"
 
 namespace mdl {
+
+constexpr std::int64_t kCheckpointSpan = 256;
+
+// True when the entry [at, next) crosses a kCheckpointSpan boundary.
+inline bool crosses_checkpoint(std::int64_t at, std::int64_t next) {
+    return at / kCheckpointSpan != next / kCheckpointSpan;
+}
+
+// A value per buffer position in one open-addressing array: no node per
+// entry, a few bytes each. Positions are below 2^32 (offsets are int32 and
+// a start at most 64 KiB past one).
+template <class Value>
+class PositionTable {
+public:
+    const Value* find(std::int64_t position) const {
+        if (keys_.empty()) return nullptr;
+        const std::uint32_t key = std::uint32_t(position) + 1;
+        for (std::size_t i = slot(key);; i = (i + 1) & mask_) {
+            if (keys_[i] == key) return &values_[i];
+            if (keys_[i] == 0) return nullptr;
+        }
+    }
+    void put(std::int64_t position, const Value& value) {
+        if (2 * (count_ + 1) > keys_.size()) grow();
+        const std::uint32_t key = std::uint32_t(position) + 1;
+        std::size_t i = slot(key);
+        while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
+        if (keys_[i] == 0) ++count_;
+        keys_[i] = key;
+        values_[i] = value;
+    }
+    // Room for `entries` without growing.
+    void reserve(std::size_t entries) {
+        if (2 * entries > keys_.size()) rehash(2 * entries);
+    }
+    std::size_t size() const { return count_; }
+
+private:
+    std::size_t slot(std::uint32_t key) const { return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+    void grow() { rehash(keys_.empty() ? 64 : 2 * keys_.size()); }
+    void rehash(std::size_t want) {
+        std::size_t cap = 64;
+        while (cap < want) cap *= 2;
+        std::vector<std::uint32_t> keys(cap, 0);
+        std::vector<Value> values(cap);
+        keys.swap(keys_);
+        values.swap(values_);
+        mask_ = cap - 1;
+        count_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != 0) put(std::int64_t(keys[i] - 1), values[i]);
+        }
+    }
+
+    std::vector<std::uint32_t> keys_;  // position + 1; 0 marks a free slot
+    std::vector<Value> values_;
+    std::size_t mask_ = 0, count_ = 0;
+};
 
 // Extremes of the vertex and normal indices met from a count entry to the
 // terminating 0, or the fact that the stream runs off the file first.
@@ -26,13 +90,59 @@ public:
     CommandSummary walk(std::int64_t start);
 
 private:
+    struct Mark {
+        std::int64_t at;
+        CommandSummary own;  // what the entries from `at` to the next mark hold
+    };
     const FileBuffer& f_;
-    std::unordered_map<std::int64_t, CommandSummary> memo_;
+    PositionTable<CommandSummary> memo_;
+    std::vector<Mark> marks_;  // scratch of one walk, kept for its capacity
+};
+
+// Dense memory of the reach at every position of one span of a buffer: the
+// animation arrays of one sequence and the streams they start. A stamp per
+// position tells which focus wrote its value, so moving on costs nothing. One
+// window serves every walker of a validation pass, one sequence at a time.
+struct StreamWindow {
+    // A sequence's starts lie within 4 arrays of 128 channel records and a
+    // 16-bit channel offset past the last of them.
+    static constexpr std::int64_t kSpan = 4 * 128 * 12 + 65536;
+    std::vector<std::uint32_t> stamp;
+    std::vector<std::int32_t> value;
+    std::uint32_t current = 0;
+    std::int64_t lo = 0;
+    const void* owner = nullptr;
+};
+
+// The reach at checkpoint runs: one slot per kCheckpointSpan block of the
+// buffer, indexed by the block of the run's header, so walks that move
+// through the file touch it in order; a second chain through the same block
+// goes to a small table. Slots are taken from zeroed memory only where walks
+// pass.
+class CheckpointTable {
+public:
+    explicit CheckpointTable(std::size_t buffer_size) : blocks_(buffer_size / kCheckpointSpan + 1) {}
+    ~CheckpointTable();
+    CheckpointTable(const CheckpointTable&) = delete;
+    CheckpointTable& operator=(const CheckpointTable&) = delete;
+
+    const std::int32_t* find(std::int64_t p) const;
+    void put(std::int64_t p, std::int32_t value);
+
+private:
+    struct Slot {
+        std::uint32_t key;  // position + 1; 0: free
+        std::int32_t value;
+    };
+    std::size_t blocks_;
+    Slot* slots_ = nullptr;  // blocks_ slots, allocated at the first put
+    PositionTable<std::int32_t> more_;
 };
 
 // reach(p): the highest frame, counted from the run whose header is at p,
 // that the decoder can evaluate with every read inside the file; -1 when not
-// even frame 0 can be.
+// even frame 0 can be. Values from INT32_MAX up may come back as INT32_MAX:
+// no frame count reaches them.
 //
 // The decoder for frame k reads the header of every run it steps past
 // (those whose total <= k, counting down k); in the run that covers k' it
@@ -40,14 +150,38 @@ private:
 // frame also the first value of the next run. That one value may lie just
 // past the end of the file, in the buffer's zero padding, when the run
 // itself ends at or before the end; nothing else may.
+//
+// Inside the focus a walk stops only at what this focus remembered, so the
+// first walk of a sequence goes over every run its streams hold once and
+// the other starts of the sequence are found at once; outside it, a walk
+// stops at the first checkpoint known.
 class StreamWalker {
 public:
-    explicit StreamWalker(const FileBuffer& f) : f_(f) {}
-    std::int64_t reach(std::int64_t start);
+    explicit StreamWalker(const FileBuffer& f, StreamWindow* window = nullptr)
+        : f_(f), window_(window), memo_(f.size) {}
+    // With a window: the reach of every run header in
+    // [lo, lo + StreamWindow::kSpan) is remembered until the next focus of
+    // any walker on the same window.
+    void focus(std::int64_t lo);
+    std::int64_t reach(std::int64_t start) {
+        if (const std::int32_t* known = windowed(start)) return *known;
+        return walk(start);
+    }
 
 private:
+    bool in_focus(std::int64_t p) const {
+        return window_ && window_->owner == this && p >= window_->lo && p - window_->lo < StreamWindow::kSpan;
+    }
+    const std::int32_t* windowed(std::int64_t p) const {
+        if (!in_focus(p)) return nullptr;
+        const std::size_t i = std::size_t(p - window_->lo);
+        return window_->stamp[i] == window_->current ? &window_->value[i] : nullptr;
+    }
+    std::int64_t walk(std::int64_t start);
+
     const FileBuffer& f_;
-    std::unordered_map<std::int64_t, std::int64_t> memo_;
+    StreamWindow* window_;
+    CheckpointTable memo_;
 };
 
 }  // namespace mdl

@@ -368,6 +368,7 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
     ModelHeader h{main.data()};
     const int64_t bones = h.bone_count();
     std::unique_ptr<StreamWalker> walkers[kMaxGroups];
+    StreamWindow window;  // shared by the walkers: one sequence at a time
     for (int64_t i = 0; i < h.sequence_count(); ++i) {
         SequenceRecord s{main.data() + h.sequence_offset() + i * SequenceRecord::kSize};
         const int g = s.group();
@@ -383,7 +384,8 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
                            " bones at offset " + to_string(base) + " do not lie inside " + file + " of " +
                            to_string(buf.size) + " bytes"};
         }
-        if (!walkers[g]) walkers[g] = std::make_unique<StreamWalker>(buf);
+        if (!walkers[g]) walkers[g] = std::make_unique<StreamWalker>(buf, &window);
+        walkers[g]->focus(base);
         const int64_t last_frame = std::max<int64_t>(int64_t(s.frame_count()) - 1, 0);
         for (int64_t a = 0; a < anims; ++a) {
             for (int64_t b = 0; b < bones; ++b) {
