@@ -6,16 +6,52 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace mdl {
 
 constexpr std::size_t kTailPadding = 8;
 
+// Memory for file bytes. Growing a buffer leaves the new bytes as they come
+// (a read overwrites them at once, so zeroing them first only costs a pass
+// over memory); and a buffer of 2 MiB or more starts on a 2 MiB boundary with
+// transparent huge pages advised, so reading a file into it takes one page
+// fault per 2 MiB rather than one per 4 KiB. The memory is the program's own:
+// no file is mapped.
+void* allocate_file_bytes(std::size_t bytes);
+void free_file_bytes(void* p, std::size_t bytes);
+
+template <class T>
+struct FileBytesAllocator {
+    using value_type = T;
+    FileBytesAllocator() = default;
+    template <class U>
+    FileBytesAllocator(const FileBytesAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_file_bytes(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { free_file_bytes(p, n * sizeof(T)); }
+    // Default-initialised, not zeroed, when no value is given.
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const FileBytesAllocator<U>&) const {
+        return true;
+    }
+};
+
+using FileBytes = std::vector<std::uint8_t, FileBytesAllocator<std::uint8_t>>;
+
 struct FileBuffer {
-    std::vector<std::uint8_t> storage;  // size + kTailPadding bytes, the padding zero
-    std::size_t size = 0;               // bytes of the file itself
-    std::size_t expected_size = 0;      // after a short read: the size the file claimed
+    FileBytes storage;              // size + kTailPadding bytes, the padding zero
+    std::size_t size = 0;           // bytes of the file itself
+    std::size_t expected_size = 0;  // after a short read: the size the file claimed
 
     bool empty() const { return storage.empty(); }
     const std::uint8_t* data() const { return storage.data(); }

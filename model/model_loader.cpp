@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "model/model_format.h"
@@ -28,13 +29,16 @@ bool read_disk_file(void* /*user*/, const std::string& path, FileBuffer& out, bo
         short_read = true;
         return true;
     }
-    out.storage.assign(static_cast<std::size_t>(size) + kTailPadding, 0);
+    // Read straight into memory that was not zeroed first; only what the
+    // read did not fill (the padding, and after a short read the rest) is.
+    out.storage.resize(static_cast<std::size_t>(size) + kTailPadding);
     out.size = static_cast<std::size_t>(size);
     std::size_t got = out.size == 0 ? 0 : std::fread(out.storage.data(), 1, out.size, f);
     std::fclose(f);
+    std::memset(out.storage.data() + got, 0, out.storage.size() - got);
     if (got != out.size) {
         out.expected_size = out.size;
-        out.size = got;  // the unread rest of the storage stays zero
+        out.size = got;
         short_read = true;
     }
     return true;

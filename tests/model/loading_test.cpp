@@ -384,4 +384,31 @@ TEST(LoadFromDisk, FailuresGiveTheViewersLine) {
     }
 }
 
+// Files on both sides of the 2 MiB size from which buffers are huge-page
+// aligned mappings: every byte arrives and the padding is zero, although the
+// memory is not zeroed before the read. Freed buffers full of 0xFF come
+// first, so memory handed out again is not zero by chance.
+TEST(DiskReader, ReadsFilesOfEverySizeWhole) {
+    const std::size_t mib = std::size_t(1) << 20;
+    for (const std::size_t size : {std::size_t(0), std::size_t(3), 2 * mib - 9, 2 * mib - 8, 2 * mib, 5 * mib + 4099}) {
+        { mdl::FileBytes dirty(size + mdl::kTailPadding, 0xFF); }
+        const std::string path = testfs::temp_path("sized.bin");
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = std::uint8_t((i * 2654435761u) >> 13);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        if (size) std::fwrite(bytes.data(), 1, size, f);
+        std::fclose(f);
+
+        mdl::FileBuffer b;
+        bool short_read = true;
+        ASSERT_TRUE(mdl::read_disk_file(nullptr, path, b, short_read)) << size;
+        EXPECT_FALSE(short_read) << size;
+        ASSERT_EQ(b.size, size);
+        ASSERT_EQ(b.storage.size(), size + mdl::kTailPadding);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), b.data())) << size;
+        for (std::size_t i = 0; i < mdl::kTailPadding; ++i) EXPECT_EQ(b.data()[size + i], 0) << size << " + " << i;
+    }
+}
+
 }  // namespace
