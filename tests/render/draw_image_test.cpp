@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "model/texture_upload.h"
 #include "render/view.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/png_image.h"
+#include "tests/support/temp_dir.h"
 #include "tools/capture/frame_capture.h"
 
 namespace {
@@ -224,6 +228,52 @@ TEST_F(PixelTest, LitTexturedModelMatchesTheReferenceImage) {
         ADD_FAILURE() << d.differing << " pixels differ from " << reference_path << " (at most " << allowed
                       << " may); wrote " << out << ".actual.png and .diff.png";
     }
+}
+
+// The viewer keeps its own copy of every file: a model whose files are cut
+// to nothing and then rewritten with other bytes while it is shown draws as
+// before (the buffers are not mappings of the files, which a truncation
+// would turn into SIGBUS, and nothing is read from disk after loading).
+TEST_F(PixelTest, FilesCutAndRewrittenOnDiskLeaveTheDrawAsItWas) {
+    mdlw::Model model = lit_model();
+    model.separate_textures = true;
+    // A second sequence, in group file 01, turns the gem's bone over its frames.
+    mdlw::Sequence turn;
+    turn.name = "turn";
+    turn.frame_count = 4;
+    turn.group = 1;
+    turn.anims.resize(1);
+    turn.anims[0].bones.resize(2);
+    turn.anims[0].bones[1][5] = mdlw::runs({{4, 4, {0, 300, 600, 900}}});
+    model.bones[1].scale[5] = 0.001f;
+    model.sequences.push_back(turn);
+    ModelInstance m;
+    renderfix::load(m, model, "rewritten", testgl::texture_uploader());
+    const std::string path = testfs::temp_path("rewritten.mdl");
+    const std::string files[] = {path, mdl::texture_file_name(path), mdl::group_file_name(path, 1)};
+    for (const std::string& f : files) ASSERT_TRUE(std::filesystem::exists(f)) << f;
+
+    m.apply_start_settings();
+    m.select_sequence(1);
+    m.frame = 2.5f;
+    const auto draw = [&] { return capture::capture_frame(m, dc, ViewCamera{}, kSize, kSize); };
+    const std::vector<std::uint8_t> shown = draw();
+    int covered = 0;
+    for (std::size_t i = 0; i < shown.size(); i += 3) covered += shown[i] != 0 || shown[i + 1] != 0;
+    ASSERT_GT(covered, kSize * kSize / 20) << "the model must be in the picture";
+
+    for (const std::string& f : files) std::filesystem::resize_file(f, 0);
+    EXPECT_EQ(draw(), shown) << "after the files were cut to 0 bytes";
+    // Other bytes, longer than before: offsets that were sound now point at
+    // garbage, which must not matter.
+    for (const std::string& f : files) {
+        std::FILE* out = std::fopen(f.c_str(), "wb");
+        ASSERT_TRUE(out) << f;
+        const std::vector<std::uint8_t> junk(std::size_t(1) << 16, 0xA7);
+        std::fwrite(junk.data(), 1, junk.size(), out);
+        std::fclose(out);
+    }
+    EXPECT_EQ(draw(), shown) << "after the files were rewritten";
 }
 
 }  // namespace
