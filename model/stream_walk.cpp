@@ -96,43 +96,55 @@ void CheckpointTable::put(std::int64_t p, std::int32_t value) {
     }
 }
 
-void StreamWalker::focus(std::int64_t lo) {
+void StreamWalker::focus(std::int64_t records, std::int64_t count) {
     if (!window_) return;
     StreamWindow& w = *window_;
-    if (w.stamp.empty()) {
-        w.stamp.assign(std::size_t(StreamWindow::kSpan), 0);
-        w.value.assign(std::size_t(StreamWindow::kSpan), 0);
+    if (w.walk.empty()) {
+        w.walk.assign(std::size_t(StreamWindow::kSpan), 0);
+        w.before.assign(std::size_t(StreamWindow::kSpan), 0);
     }
-    if (++w.current == 0) {  // the stamps wrapped: forget them all once
-        std::fill(w.stamp.begin(), w.stamp.end(), 0u);
-        w.current = 1;
+    // Walk numbers only grow; before they wrap, every mark is forgotten once.
+    if (w.first + w.reach.size() > UINT32_MAX - 2 * std::size_t(StreamWindow::kSpan)) {
+        std::fill(w.walk.begin(), w.walk.end(), 0u);
+        w.first = 1;
+    } else {
+        w.first += std::uint32_t(w.reach.size());
     }
-    w.lo = lo;
+    w.reach.clear();
+    w.lo = records;
     w.owner = this;
+    last_start_ = -1;
+    for (std::int64_t r = 0; r < count; ++r) {
+        const std::int64_t record = records + r * std::int64_t(AnimChannels::kSize);
+        const AnimChannels channels{f_.data() + record};
+        for (int c = 0; c < kChannelCount; ++c) {
+            const std::uint16_t offset = channels.channel_offset(c);
+            if (offset != 0) last_start_ = std::max(last_start_, record + offset);
+        }
+    }
 }
 
 std::int64_t StreamWalker::walk(std::int64_t start) {
     // Runs that let the walk pass on to the next run add their total to the
-    // next run's reach; a run that the file cuts short ends the walk. The
-    // first pass finds where the walk ends (the end of the file, a cut run
-    // or a remembered run) and the sum of the totals on the way; the second
-    // goes over the same runs again and remembers their reach.
+    // next run's reach; a run that the file cuts short ends the walk, as do
+    // the end of the file and a run whose reach is known. On the way, runs
+    // in focus are marked in the window with the frames covered before them;
+    // checkpoint runs, and the start when outside the focus, go to the
+    // checkpoint table (which outlives the focus) once the reach is known.
     const std::int64_t size = static_cast<std::int64_t>(f_.size);
     const std::uint8_t* data = f_.data();
-    std::int64_t sum = 0, tail = -1, stop = start;
+    const bool owned = window_ && window_->owner == this;
+    const std::uint32_t number = owned ? window_->first + std::uint32_t(window_->reach.size()) : 0;
+    marks_.clear();
+    std::int64_t sum = 0, tail = -1;
     for (std::int64_t p = start;;) {
-        stop = p;
         if (p < 0 || p + std::int64_t(AnimValue::kSize) > size) {
             tail = -1;
             break;
         }
         const bool focused = in_focus(p);
-        if (focused) {
-            if (const std::int32_t* known = windowed(p)) {
-                tail = *known;
-                break;
-            }
-        }
+        if (focused && windowed(p, tail)) break;
+        const bool own = focused && p <= last_start_;  // still among the sequence's streams
         const AnimValue header{data + p};
         const std::int64_t valid = header.valid(), total = header.total();
         const std::int64_t whole_values = (size - p - 2) / 2;  // values wholly inside the file
@@ -147,35 +159,26 @@ std::int64_t StreamWalker::walk(std::int64_t start) {
         // the end, inside the padding). A run of total 0 covers no frame and
         // only steps.
         const std::int64_t next = p + 2 * (valid + 1);
-        if (!focused && (p == start || crosses_checkpoint(p, next))) {
+        const bool crossing = crosses_checkpoint(p, next);
+        if (!own && (p == start || crossing)) {
             if (const std::int32_t* known = memo_.find(p)) {
                 tail = *known;
                 break;
             }
         }
+        if (focused && sum <= INT32_MAX) {
+            const std::size_t i = std::size_t(p - window_->lo);
+            window_->walk[i] = number;
+            window_->before[i] = std::int32_t(sum);
+        }
+        if (crossing || (p == start && !focused)) marks_.push_back({p, sum});
         sum += total;
         p = next;
     }
-    // The runs before `stop`: reach(q) = tail + the totals from q to stop.
-    // Each goes to the window when in focus; checkpoint runs, and the start
-    // outside the focus, also to the checkpoint table, which outlives the
-    // focus.
-    std::int64_t left = sum;
-    for (std::int64_t q = start; q != stop;) {
-        const AnimValue header{data + q};
-        const std::int64_t next = q + 2 * (std::int64_t(header.valid()) + 1);
-        const std::int32_t value = saturated(tail + left);
-        const bool focused = in_focus(q);
-        if (focused) {
-            const std::size_t i = std::size_t(q - window_->lo);
-            window_->stamp[i] = window_->current;
-            window_->value[i] = value;
-        }
-        if (crosses_checkpoint(q, next) || (q == start && !focused)) memo_.put(q, value);
-        left -= header.total();
-        q = next;
-    }
-    return tail + sum;
+    const std::int64_t reach = tail + sum;
+    if (owned) window_->reach.push_back(reach);
+    for (const Mark& m : marks_) memo_.put(m.at, saturated(reach - m.before));
+    return reach;
 }
 
 static_assert(kTailPadding >= 4, "the successor value past a file's end needs 4 bytes of padding");

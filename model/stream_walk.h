@@ -100,16 +100,20 @@ private:
 };
 
 // Dense memory of the reach at every position of one span of a buffer: the
-// animation arrays of one sequence and the streams they start. A stamp per
-// position tells which focus wrote its value, so moving on costs nothing. One
-// window serves every walker of a validation pass, one sequence at a time.
+// animation arrays of one sequence and the streams they start. Each walk in
+// the span writes, at the run headers it passes, its own number and the
+// frames it covered before them; the walk's reach less those frames is the
+// reach there. Numbers of walks before the current focus count for nothing,
+// so moving on costs nothing. One window serves every walker of a
+// validation pass, one sequence at a time.
 struct StreamWindow {
     // A sequence's starts lie within 4 arrays of 128 channel records and a
     // 16-bit channel offset past the last of them.
     static constexpr std::int64_t kSpan = 4 * 128 * 12 + 65536;
-    std::vector<std::uint32_t> stamp;
-    std::vector<std::int32_t> value;
-    std::uint32_t current = 0;
+    std::vector<std::uint32_t> walk;    // per position: the walk that passed it
+    std::vector<std::int32_t> before;   // per position: frames that walk covered before it
+    std::vector<std::int64_t> reach;    // per walk of this focus, from `first` on
+    std::uint32_t first = 1;            // number of the focus's first walk
     std::int64_t lo = 0;
     const void* owner = nullptr;
 };
@@ -151,20 +155,23 @@ private:
 // past the end of the file, in the buffer's zero padding, when the run
 // itself ends at or before the end; nothing else may.
 //
-// Inside the focus a walk stops only at what this focus remembered, so the
-// first walk of a sequence goes over every run its streams hold once and
-// the other starts of the sequence are found at once; outside it, a walk
-// stops at the first checkpoint known.
+// Inside the focus, up to the highest start of the sequence, a walk stops
+// only at what this focus remembered, so the first walk of a sequence goes
+// over every run its streams hold once and its other starts are found at
+// once; past that, a walk stops at the first checkpoint known.
 class StreamWalker {
 public:
     explicit StreamWalker(const FileBuffer& f, StreamWindow* window = nullptr)
         : f_(f), window_(window), memo_(f.size) {}
     // With a window: the reach of every run header in
-    // [lo, lo + StreamWindow::kSpan) is remembered until the next focus of
-    // any walker on the same window.
-    void focus(std::int64_t lo);
+    // [records, records + StreamWindow::kSpan) is remembered until the next
+    // focus of any walker on the same window. `records` are the `count`
+    // AnimChannels records of one sequence, whose streams the walks that
+    // follow start.
+    void focus(std::int64_t records, std::int64_t count);
     std::int64_t reach(std::int64_t start) {
-        if (const std::int32_t* known = windowed(start)) return *known;
+        std::int64_t known;
+        if (windowed(start, known)) return known;
         return walk(start);
     }
 
@@ -172,16 +179,24 @@ private:
     bool in_focus(std::int64_t p) const {
         return window_ && window_->owner == this && p >= window_->lo && p - window_->lo < StreamWindow::kSpan;
     }
-    const std::int32_t* windowed(std::int64_t p) const {
-        if (!in_focus(p)) return nullptr;
+    bool windowed(std::int64_t p, std::int64_t& reach) const {
+        if (!in_focus(p)) return false;
         const std::size_t i = std::size_t(p - window_->lo);
-        return window_->stamp[i] == window_->current ? &window_->value[i] : nullptr;
+        const std::uint32_t w = window_->walk[i] - window_->first;  // wraps for walks of earlier focuses
+        if (w >= window_->reach.size()) return false;
+        reach = window_->reach[w] - window_->before[i];
+        return true;
     }
     std::int64_t walk(std::int64_t start);
 
+    struct Mark {
+        std::int64_t at, before;
+    };
     const FileBuffer& f_;
     StreamWindow* window_;
+    std::int64_t last_start_ = -1;  // the focus's highest stream start
     CheckpointTable memo_;
+    std::vector<Mark> marks_;  // scratch of one walk: checkpoints to keep, kept for its capacity
 };
 
 }  // namespace mdl

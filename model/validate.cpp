@@ -385,7 +385,7 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
                            to_string(buf.size) + " bytes"};
         }
         if (!walkers[g]) walkers[g] = std::make_unique<StreamWalker>(buf, &window);
-        walkers[g]->focus(base);
+        walkers[g]->focus(base, anims * bones);
         const int64_t last_frame = std::max<int64_t>(int64_t(s.frame_count()) - 1, 0);
         for (int64_t a = 0; a < anims; ++a) {
             for (int64_t b = 0; b < bones; ++b) {
