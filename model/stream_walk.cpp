@@ -113,6 +113,8 @@ void StreamWalker::focus(std::int64_t records, std::int64_t count) {
     w.reach.clear();
     w.lo = records;
     w.owner = this;
+    records_ = records;
+    record_count_ = count;
     last_start_ = -1;
     for (std::int64_t r = 0; r < count; ++r) {
         const std::int64_t record = records + r * std::int64_t(AnimChannels::kSize);
@@ -122,6 +124,31 @@ void StreamWalker::focus(std::int64_t records, std::int64_t count) {
             if (offset != 0) last_start_ = std::max(last_start_, record + offset);
         }
     }
+}
+
+bool StreamWalker::all_reach(std::int64_t last_frame) {
+    const std::uint8_t* data = f_.data();
+    const bool owned = window_ && window_->owner == this;
+    for (std::int64_t r = 0; r < record_count_; ++r) {
+        const std::int64_t record = records_ + r * std::int64_t(AnimChannels::kSize);
+        for (int c = 0; c < kChannelCount; ++c) {
+            const std::uint16_t offset = load_u16(data + record + 2 * c);
+            if (offset == 0) continue;
+            const std::int64_t start = record + offset;
+            // The window look-up of reach(), with the focus known to hold the
+            // start (it lies within kSpan of the records).
+            if (owned) {
+                const std::size_t i = std::size_t(start - window_->lo);
+                const std::uint32_t w = window_->walk[i] - window_->first;
+                if (w < window_->reach.size()) {
+                    if (window_->reach[w] - window_->before[i] < last_frame) return false;
+                    continue;
+                }
+            }
+            if (walk(start) < last_frame) return false;
+        }
+    }
+    return true;
 }
 
 std::int64_t StreamWalker::walk(std::int64_t start) {
@@ -134,7 +161,17 @@ std::int64_t StreamWalker::walk(std::int64_t start) {
     const std::int64_t size = static_cast<std::int64_t>(f_.size);
     const std::uint8_t* data = f_.data();
     const bool owned = window_ && window_->owner == this;
-    const std::uint32_t number = owned ? window_->first + std::uint32_t(window_->reach.size()) : 0;
+    // The focus [lo, focus_end), its part up to the highest start, and the
+    // window's arrays, held in locals for the loop.
+    const std::int64_t lo = owned ? window_->lo : 0;
+    const std::int64_t focus_end = owned ? lo + StreamWindow::kSpan : 0;
+    const std::int64_t own_end = owned ? std::min(last_start_ + 1, focus_end) : 0;
+    std::uint32_t* walk_of = owned ? window_->walk.data() : nullptr;
+    std::int32_t* before = owned ? window_->before.data() : nullptr;
+    const std::int64_t* known_reach = owned ? window_->reach.data() : nullptr;
+    const std::uint32_t first = owned ? window_->first : 0;
+    const std::uint32_t walks = owned ? std::uint32_t(window_->reach.size()) : 0;
+    const std::uint32_t number = first + walks;
     marks_.clear();
     std::int64_t sum = 0, tail = -1;
     for (std::int64_t p = start;;) {
@@ -142,9 +179,15 @@ std::int64_t StreamWalker::walk(std::int64_t start) {
             tail = -1;
             break;
         }
-        const bool focused = in_focus(p);
-        if (focused && windowed(p, tail)) break;
-        const bool own = focused && p <= last_start_;  // still among the sequence's streams
+        const bool focused = p >= lo && p < focus_end;
+        if (focused) {
+            const std::size_t i = std::size_t(p - lo);
+            const std::uint32_t w = walk_of[i] - first;
+            if (w < walks) {
+                tail = known_reach[w] - before[i];
+                break;
+            }
+        }
         const AnimValue header{data + p};
         const std::int64_t valid = header.valid(), total = header.total();
         const std::int64_t whole_values = (size - p - 2) / 2;  // values wholly inside the file
@@ -160,18 +203,22 @@ std::int64_t StreamWalker::walk(std::int64_t start) {
         // only steps.
         const std::int64_t next = p + 2 * (valid + 1);
         const bool crossing = crosses_checkpoint(p, next);
-        if (!own && (p == start || crossing)) {
-            if (const std::int32_t* known = memo_.find(p)) {
-                tail = *known;
-                break;
+        if (crossing || p == start) {
+            // Inside the sequence's own streams a walk goes on: what lies
+            // there is remembered in the window as it passes.
+            if (p >= own_end || p < lo) {
+                if (const std::int32_t* known = memo_.find(p)) {
+                    tail = *known;
+                    break;
+                }
             }
+            if (crossing || !focused) marks_.push_back({p, sum});
         }
         if (focused && sum <= INT32_MAX) {
-            const std::size_t i = std::size_t(p - window_->lo);
-            window_->walk[i] = number;
-            window_->before[i] = std::int32_t(sum);
+            const std::size_t i = std::size_t(p - lo);
+            walk_of[i] = number;
+            before[i] = std::int32_t(sum);
         }
-        if (crossing || (p == start && !focused)) marks_.push_back({p, sum});
         sum += total;
         p = next;
     }

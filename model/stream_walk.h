@@ -169,6 +169,9 @@ public:
     // AnimChannels records of one sequence, whose streams the walks that
     // follow start.
     void focus(std::int64_t records, std::int64_t count);
+    // True when the stream of every animated channel of the focused records
+    // reaches `last_frame`; one pass, for the common case of a sound file.
+    bool all_reach(std::int64_t last_frame);
     std::int64_t reach(std::int64_t start) {
         std::int64_t known;
         if (windowed(start, known)) return known;
@@ -194,7 +197,8 @@ private:
     };
     const FileBuffer& f_;
     StreamWindow* window_;
-    std::int64_t last_start_ = -1;  // the focus's highest stream start
+    std::int64_t records_ = 0, record_count_ = 0;  // the focus's channel records
+    std::int64_t last_start_ = -1;                 // the focus's highest stream start
     CheckpointTable memo_;
     std::vector<Mark> marks_;  // scratch of one walk: checkpoints to keep, kept for its capacity
 };

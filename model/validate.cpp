@@ -387,6 +387,9 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
         if (!walkers[g]) walkers[g] = std::make_unique<StreamWalker>(buf, &window);
         walkers[g]->focus(base, anims * bones);
         const int64_t last_frame = std::max<int64_t>(int64_t(s.frame_count()) - 1, 0);
+        // Every stream reaching the last frame is checked in one pass; the
+        // loop below names the first that does not.
+        if (walkers[g]->all_reach(last_frame)) continue;
         for (int64_t a = 0; a < anims; ++a) {
             for (int64_t b = 0; b < bones; ++b) {
                 const int64_t record = base + (a * bones + b) * int64_t(AnimChannels::kSize);
