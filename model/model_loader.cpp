@@ -73,11 +73,12 @@ std::string LoadError::message() const {
 
 namespace {
 
-LoadError invalid(const std::string& path, const std::string& reason) {
+LoadError invalid(const std::string& path, const Fault& fault) {
     LoadError e;
     e.status = LoadStatus::invalid;
     e.path = path;
-    e.reason = reason;
+    e.reason = describe(fault);
+    e.id = fault.reason;
     return e;
 }
 
@@ -93,8 +94,11 @@ LoadError read_whole(const std::string& path, FileReader reader, FileBuffer& out
         return e;
     }
     if (short_read) {
-        return invalid(path,
-                       "read " + std::to_string(out.size) + " of its " + std::to_string(out.expected_size) + " bytes");
+        Fault f;
+        f.reason = Reason::short_read;
+        f.value[0] = std::int64_t(out.size);
+        f.value[1] = std::int64_t(out.expected_size);
+        return invalid(path, f);
     }
     // Whatever the reader did, the bytes past the file are zeros: the
     // successor read past a file's last stream must read 0.
@@ -104,8 +108,8 @@ LoadError read_whole(const std::string& path, FileReader reader, FileBuffer& out
     return LoadError{};
 }
 
-LoadError as_error(const std::string& path, const std::string& reason) {
-    return reason.empty() ? LoadError{} : invalid(path, reason);
+LoadError as_error(const std::string& path, const Fault& fault) {
+    return fault ? invalid(path, fault) : LoadError{};
 }
 
 // The texture step of a main or texture file: textures are validated before
@@ -173,10 +177,8 @@ LoadError load_model_files(const std::string& path, FileReader reader, TextureUp
     const FileBuffer& textures = out.uses_texture_file ? out.texture_file : out.main;
     if (LoadError e = as_error(texture_path, check_texture_source(textures, out.main))) return e;
     if (LoadError e = as_error(path, check_skin_refs(out.main, textures))) return e;
-    AnimFault fault = check_animations(out.main, out.groups);
-    if (!fault.reason.empty()) {
-        return invalid(fault.group == 0 ? path : group_file_name(path, fault.group), fault.reason);
-    }
+    const AnimFault anim = check_animations(out.main, out.groups);
+    if (anim.fault) return invalid(anim.group == 0 ? path : group_file_name(path, anim.group), anim.fault);
     return LoadError{};
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/file_buffer.h"
+#include "model/validate.h"
 
 namespace mdl {
 
@@ -64,6 +65,7 @@ struct LoadError {
     LoadStatus status = LoadStatus::ok;
     std::string path;    // the file that could not be opened or that is invalid
     std::string reason;  // for invalid files: what is wrong, in a modeller's words
+    Reason id = Reason::none;  // for invalid files: which rule the file breaks
 
     explicit operator bool() const { return status != LoadStatus::ok; }
     // The line the viewer prints: "unable to open %s\n" or "invalid model file %s: %s\n".

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,7 +21,80 @@ namespace mdl {
 namespace {
 
 using std::int64_t;
-using std::to_string;
+using Kind = FaultPlace::Kind;
+
+struct ReasonText {
+    Reason reason;
+    const char* text;
+};
+
+// One sentence per reason. A message is the fault's place ("body part 0,
+// submodel 1: ") followed by its sentence, with {field} and {other} replaced
+// by the fault's names and {0} to {3} by its numbers.
+constexpr ReasonText kReasonTemplates[] = {
+    {Reason::none, ""},
+    {Reason::short_read, "read {0} of its {1} bytes"},
+    {Reason::header_too_small, "the file is {0} bytes long, too small for the {1}-byte header"},
+    {Reason::negative, "{field} {0} is negative"},
+    {Reason::count_out_of_range, "{field} {0} is not 0 to {1}"},
+    {Reason::not_above_zero, "{field} {0} is not above 0"},
+    {Reason::array_outside_file, "{field} ({0} x {1} bytes at offset {2}) does not lie inside the file of {3} bytes"},
+    {Reason::pixels_outside_file,
+     "pixels and palette ({0} bytes at offset {1}) do not lie inside the file of {2} bytes"},
+    {Reason::no_sequences, "a model with no sequences (sequence_count {0})"},
+    {Reason::fps_not_finite, "fps is not a finite number"},
+    {Reason::parent_not_earlier, "parent {0} is not -1 or an earlier bone"},
+    {Reason::controller_slot_invalid,
+     "controller_slot of channel {0} is {1}, not -1 or a controller index below controller_count {2}"},
+    {Reason::index_not_below, "{field} {0} is not below {other} {1}"},
+    {Reason::bone_index_not_below, "{field} {0} has bone {1}, not below bone_count {2}"},
+    {Reason::too_many_normals, "the normal_count of its meshes add up to more than {0}"},
+    {Reason::commands_past_end,
+     "the command stream at offset {0} runs past the end of the file of {1} bytes before its closing 0"},
+    {Reason::command_index_negative, "{field} index {0} in the command stream is negative"},
+    {Reason::command_index_not_below, "{field} index {0} in the command stream is not below its {field} count {1}"},
+    {Reason::no_skins_for_meshes, "{field} is 0, but the model has meshes to skin"},
+    {Reason::skin_texture_size, "texture {0} has {field} {1}, not above 0"},
+    {Reason::animations_outside_file,
+     "its {0} animation arrays of {1} bones at offset {2} do not lie inside {other} of {3} bytes"},
+    {Reason::stream_past_end,
+     "the value stream at offset {0} runs past the end of {other} of {1} bytes at frame {2} of {3}"},
+};
+static_assert(std::size(kReasonTemplates) == kReasonCount, "one template per reason");
+constexpr bool templates_in_order() {
+    for (int i = 0; i < kReasonCount; ++i) {
+        if (kReasonTemplates[i].reason != Reason(i)) return false;
+    }
+    return true;
+}
+static_assert(templates_in_order(), "the table is indexed by the reason");
+
+Fault make(Reason reason, const FaultPlace& place, const char* field, std::initializer_list<int64_t> values,
+           const char* other = "") {
+    Fault f;
+    f.reason = reason;
+    f.place = place;
+    f.field = field;
+    f.other = other;
+    std::copy(values.begin(), values.end(), f.value);
+    return f;
+}
+
+FaultPlace place_of(Kind kind, std::initializer_list<int64_t> indices) {
+    FaultPlace p;
+    p.kind = kind;
+    std::copy(indices.begin(), indices.end(), p.index);
+    return p;
+}
+
+// A sequence's place: its index and name.
+FaultPlace sequence_place(int64_t i, const SequenceRecord& s) {
+    FaultPlace p = place_of(Kind::sequence, {i});
+    const std::string_view name = sequence_name(s);
+    p.name = name.data();
+    p.name_size = name.size();
+    return p;
+}
 
 // True when `count` records of `size` bytes at `offset` lie inside the file.
 // 64-bit, so neither the product nor the sum can wrap.
@@ -31,44 +107,103 @@ bool inside(const FileBuffer& f, int64_t offset, int64_t count, int64_t size) {
     return offset + count * size <= static_cast<int64_t>(f.size);
 }
 
-std::string past_end(const std::string& what, int64_t offset, int64_t count, int64_t size, const FileBuffer& f) {
-    return what + " (" + to_string(count) + " x " + to_string(size) + " bytes at offset " + to_string(offset) +
-           ") does not lie inside the file of " + to_string(f.size) + " bytes";
+Fault past_end(const FaultPlace& place, const char* what, int64_t offset, int64_t count, int64_t size,
+               const FileBuffer& f) {
+    return make(Reason::array_outside_file, place, what, {count, size, offset, int64_t(f.size)});
 }
 
 // "7 is not below bone_count 3" or "-1 is negative".
-std::string not_an_index(int64_t value, const char* count_name, int64_t count) {
-    if (value < 0) return to_string(value) + " is negative";
-    return to_string(value) + " is not below " + count_name + " " + to_string(count);
+Fault not_an_index(const FaultPlace& place, const char* field, int64_t value, const char* count_name,
+                   int64_t count) {
+    if (value < 0) return make(Reason::negative, place, field, {value});
+    return make(Reason::index_not_below, place, field, {value, count}, count_name);
 }
 
 }  // namespace
 
-std::string check_header_size(const FileBuffer& f) {
+const char* reason_template(Reason reason) {
+    const int i = int(reason);
+    return i >= 0 && i < kReasonCount ? kReasonTemplates[i].text : "";
+}
+
+std::string describe(const Fault& fault) {
+    using std::to_string;
+    const FaultPlace& p = fault.place;
+    std::string out;
+    switch (p.kind) {
+    case Kind::file:
+        break;
+    case Kind::bone:
+        out = "bone " + to_string(p.index[0]);
+        break;
+    case Kind::controller:
+        out = "controller " + to_string(p.index[0]);
+        break;
+    case Kind::texture:
+        out = "texture " + to_string(p.index[0]);
+        break;
+    case Kind::sequence:
+    case Kind::channel:
+        out = "sequence " + to_string(p.index[0]) + " '" + std::string(p.name ? p.name : "", p.name_size) + "'";
+        if (p.kind == Kind::channel) {
+            out += ", animation " + to_string(p.index[1]) + ", bone " + to_string(p.index[2]) + ", channel " +
+                   to_string(p.index[3]);
+        }
+        break;
+    case Kind::skin_entry:
+        out = "skin family " + to_string(p.index[0]) + ", slot " + to_string(p.index[1]);
+        break;
+    case Kind::body_part:
+    case Kind::submodel:
+    case Kind::mesh:
+        out = "body part " + to_string(p.index[0]);
+        if (p.kind != Kind::body_part) out += ", submodel " + to_string(p.index[1]);
+        if (p.kind == Kind::mesh) out += ", mesh " + to_string(p.index[2]);
+        break;
+    }
+    if (!out.empty()) out += ": ";
+    for (const char* t = reason_template(fault.reason); *t != 0;) {
+        const char* close = *t == '{' ? std::strchr(t, '}') : nullptr;
+        if (!close) {
+            out += *t++;
+            continue;
+        }
+        const std::string token(t + 1, close);
+        if (token == "field") {
+            out += fault.field;
+        } else if (token == "other") {
+            out += fault.other;
+        } else {
+            out += to_string(fault.value[token[0] - '0']);
+        }
+        t = close + 1;
+    }
+    return out;
+}
+
+Fault check_header_size(const FileBuffer& f) {
     if (f.size < ModelHeader::kSize) {
-        return "the file is " + to_string(f.size) + " bytes long, too small for the " + to_string(ModelHeader::kSize) +
-               "-byte header";
+        return make(Reason::header_too_small, {}, "", {int64_t(f.size), int64_t(ModelHeader::kSize)});
     }
     return {};
 }
 
-std::string check_uploaded_textures(const FileBuffer& f) {
+Fault check_uploaded_textures(const FileBuffer& f) {
     ModelHeader h{f.data()};
     const int64_t count = h.texture_count(), offset = h.texture_offset();
-    if (count < 0) return "texture_count " + to_string(count) + " is negative";
+    if (count < 0) return make(Reason::negative, {}, "texture_count", {count});
     if (offset == 0 || count == 0) return {};
     if (!inside(f, offset, count, TextureRecord::kSize)) {
-        return past_end("the texture array", offset, count, TextureRecord::kSize, f);
+        return past_end({}, "the texture array", offset, count, TextureRecord::kSize, f);
     }
     for (int64_t i = 0; i < count; ++i) {
         TextureRecord t{f.data() + offset + i * TextureRecord::kSize};
-        const std::string name = "texture " + to_string(i);
-        if (t.width() <= 0) return name + ": width " + to_string(t.width()) + " is not above 0";
-        if (t.height() <= 0) return name + ": height " + to_string(t.height()) + " is not above 0";
+        if (t.width() <= 0) return make(Reason::not_above_zero, place_of(Kind::texture, {i}), "width", {t.width()});
+        if (t.height() <= 0) return make(Reason::not_above_zero, place_of(Kind::texture, {i}), "height", {t.height()});
         const int64_t bytes = int64_t(t.width()) * t.height() + int64_t(TextureRecord::kPaletteSize);
         if (!inside(f, t.pixel_offset(), 1, bytes)) {
-            return name + ": pixels and palette (" + to_string(bytes) + " bytes at offset " +
-                   to_string(t.pixel_offset()) + ") do not lie inside the file of " + to_string(f.size) + " bytes";
+            return make(Reason::pixels_outside_file, place_of(Kind::texture, {i}), "",
+                        {bytes, t.pixel_offset(), int64_t(f.size)});
         }
     }
     return {};
@@ -76,292 +211,429 @@ std::string check_uploaded_textures(const FileBuffer& f) {
 
 namespace {
 
-std::string check_bones(const FileBuffer& f, const ModelHeader& h) {
+Fault check_bones(const FileBuffer& f, const ModelHeader& h) {
     const int64_t count = h.bone_count();
-    if (count < 0 || count > kMaxBones) {
-        return "bone_count " + to_string(count) + " is not 0 to " + to_string(kMaxBones);
-    }
+    if (count < 0 || count > kMaxBones) return make(Reason::count_out_of_range, {}, "bone_count", {count, kMaxBones});
     if (!inside(f, h.bone_offset(), count, BoneRecord::kSize)) {
-        return past_end("the bone array", h.bone_offset(), count, BoneRecord::kSize, f);
+        return past_end({}, "the bone array", h.bone_offset(), count, BoneRecord::kSize, f);
     }
     const std::int32_t controllers = h.controller_count();
     for (int64_t i = 0; i < count; ++i) {
         BoneRecord b{f.data() + h.bone_offset() + i * BoneRecord::kSize};
-        const std::string name = "bone " + to_string(i);
         if (b.parent() != -1 && (b.parent() < 0 || b.parent() >= i)) {
-            return name + ": parent " + to_string(b.parent()) + " is not -1 or an earlier bone";
+            return make(Reason::parent_not_earlier, place_of(Kind::bone, {i}), "parent", {b.parent()});
         }
         for (int c = 0; c < kChannelCount; ++c) {
             const std::int32_t slot = b.controller_slot(c);
             if (slot != -1 && (slot < 0 || slot >= controllers)) {
-                return name + ": controller_slot of channel " + to_string(c) + " is " + to_string(slot) +
-                       ", not -1 or a controller index below controller_count " + to_string(controllers);
+                return make(Reason::controller_slot_invalid, place_of(Kind::bone, {i}), "controller_slot",
+                            {c, slot, controllers});
             }
         }
     }
     return {};
 }
 
-std::string check_controllers(const FileBuffer& f, const ModelHeader& h) {
+Fault check_controllers(const FileBuffer& f, const ModelHeader& h) {
     const int64_t count = h.controller_count();
     if (count < 0 || count > kMaxControllers) {
-        return "controller_count " + to_string(count) + " is not 0 to " + to_string(kMaxControllers);
+        return make(Reason::count_out_of_range, {}, "controller_count", {count, kMaxControllers});
     }
     if (!inside(f, h.controller_offset(), count, ControllerRecord::kSize)) {
-        return past_end("the controller array", h.controller_offset(), count, ControllerRecord::kSize, f);
+        return past_end({}, "the controller array", h.controller_offset(), count, ControllerRecord::kSize, f);
     }
     for (int64_t i = 0; i < count; ++i) {
         ControllerRecord c{f.data() + h.controller_offset() + i * ControllerRecord::kSize};
         // The channel indexes the four controller settings and the auxiliary one.
         if (c.channel() < 0 || c.channel() > 4) {
-            return "controller " + to_string(i) + ": channel " + to_string(c.channel()) + " is not 0 to 4";
+            return make(Reason::count_out_of_range, place_of(Kind::controller, {i}), "channel", {c.channel(), 4});
         }
     }
     return {};
 }
 
-std::string sequence_label(int64_t i, const SequenceRecord& s) {
-    return "sequence " + to_string(i) + " '" + std::string(sequence_name(s)) + "'";
-}
-
-std::string check_sequences(const FileBuffer& f, const ModelHeader& h) {
+Fault check_sequences(const FileBuffer& f, const ModelHeader& h) {
     const int64_t count = h.sequence_count();
-    if (count <= 0) return "a model with no sequences (sequence_count " + to_string(count) + ")";
+    if (count <= 0) return make(Reason::no_sequences, {}, "", {count});
     if (!inside(f, h.sequence_offset(), count, SequenceRecord::kSize)) {
-        return past_end("the sequence array", h.sequence_offset(), count, SequenceRecord::kSize, f);
+        return past_end({}, "the sequence array", h.sequence_offset(), count, SequenceRecord::kSize, f);
     }
     const int64_t groups = h.group_count();
     if (groups < 0 || groups > kMaxGroups) {
-        return "group_count " + to_string(groups) + " is not 0 to " + to_string(kMaxGroups);
+        return make(Reason::count_out_of_range, {}, "group_count", {groups, kMaxGroups});
     }
     // Group record 0 is read for every sequence of the main file, also when
     // group_count is 0 (such a file reads no group file but still finds its
     // animation data through record 0).
     const int64_t group_records = groups > 0 ? groups : 1;
     if (!inside(f, h.group_offset(), group_records, GroupRecord::kSize)) {
-        return past_end("the group array", h.group_offset(), group_records, GroupRecord::kSize, f);
+        return past_end({}, "the group array", h.group_offset(), group_records, GroupRecord::kSize, f);
     }
     for (int64_t i = 0; i < count; ++i) {
         SequenceRecord s{f.data() + h.sequence_offset() + i * SequenceRecord::kSize};
-        if (!std::isfinite(s.fps())) return sequence_label(i, s) + ": fps is not a finite number";
+        if (!std::isfinite(s.fps())) return make(Reason::fps_not_finite, sequence_place(i, s), "", {});
         if ((s.motion_flags() & (MOTION_X | MOTION_Y | MOTION_Z)) != 0 &&
             (s.motion_bone() < 0 || s.motion_bone() >= h.bone_count())) {
-            return sequence_label(i, s) + ": motion_bone " +
-                   not_an_index(s.motion_bone(), "bone_count", h.bone_count());
+            return not_an_index(sequence_place(i, s), "motion_bone", s.motion_bone(), "bone_count", h.bone_count());
         }
         if (s.group() != 0 && (s.group() < 0 || s.group() >= groups)) {
-            return sequence_label(i, s) + ": group " + not_an_index(s.group(), "group_count", groups);
+            return not_an_index(sequence_place(i, s), "group", s.group(), "group_count", groups);
         }
     }
     return {};
 }
 
-std::string check_bone_indices(const FileBuffer& f, int64_t offset, int64_t count, std::int32_t bones,
-                               const std::string& where, const char* what) {
+// The bone index bytes of `count` vertices or normals at `offset`. The
+// largest is found first, in a loop without an exit the compiler can
+// vectorise; the first offender is looked for only when there is one.
+Fault check_bone_indices(const FileBuffer& f, int64_t offset, int64_t count, std::int32_t bones,
+                         const FaultPlace& place, const char* what) {
+    const std::uint8_t* p = f.data() + offset;
+    std::uint8_t top = 0;
+    for (int64_t i = 0; i < count; ++i) top = std::max(top, p[i]);
+    if (count == 0 || top < bones) return {};
     for (int64_t i = 0; i < count; ++i) {
-        const std::uint8_t b = f.data()[offset + i];
-        if (b >= bones) {
-            return where + ": " + what + " " + to_string(i) + " has bone " + to_string(b) + ", not below bone_count " +
-                   to_string(bones);
-        }
+        if (p[i] >= bones) return make(Reason::bone_index_not_below, place, what, {i, p[i], bones});
     }
     return {};
 }
 
-std::string check_submodel(const FileBuffer& f, const ModelHeader& h, const SubmodelRecord& sm,
-                           const std::string& where, CommandWalker& commands) {
-    const int64_t meshes = sm.mesh_count(), vertices = sm.vertex_count();
-    if (meshes < 0) return where + ": mesh_count " + to_string(meshes) + " is negative";
-    if (!inside(f, sm.mesh_offset(), meshes, MeshRecord::kSize)) {
-        return where + ": " + past_end("the mesh array", sm.mesh_offset(), meshes, MeshRecord::kSize, f);
-    }
-    if (vertices < 0 || vertices > kMaxSubmodelVertices) {
-        return where + ": vertex_count " + to_string(vertices) + " is not 0 to " + to_string(kMaxSubmodelVertices);
-    }
-    if (!inside(f, sm.vertex_bone_offset(), vertices, 1)) {
-        return where + ": " + past_end("the vertex bone indices", sm.vertex_bone_offset(), vertices, 1, f);
-    }
-    if (!inside(f, sm.vertex_offset(), vertices, kVec3Size)) {
-        return where + ": " + past_end("the vertices", sm.vertex_offset(), vertices, kVec3Size, f);
-    }
-    if (auto r = check_bone_indices(f, sm.vertex_bone_offset(), vertices, h.bone_count(), where, "vertex");
-        !r.empty()) {
-        return r;
+// Arrays of records of one size at any offsets: which records of an array no
+// earlier array held. Two arrays share records only where their offsets agree
+// modulo the record size, so each such class keeps its own runs of record
+// indices, merged as arrays arrive. An add costs a logarithm of the runs plus
+// the records it finds new, so visiting the distinct records of many
+// overlapping arrays follows the number of records, not of arrays times
+// their lengths.
+class RecordCover {
+public:
+    explicit RecordCover(int64_t record_size) : size_(record_size) {}
+
+    // Calls visit(offset) for each record of the `count` records at `offset`
+    // (inside the file) that no earlier add covered, in increasing offset,
+    // until visit returns true; returns whether it did.
+    template <class Visit>
+    bool add(int64_t offset, int64_t count, Visit visit) {
+        if (count <= 0) return false;
+        const int64_t residue = offset % size_;
+        const int64_t lo = (residue << 32) + offset / size_, hi = lo + count;
+        const auto visit_keys = [&](int64_t from, int64_t to) {
+            for (int64_t k = from; k < to; ++k) {
+                if (visit(((k & 0xFFFFFFFF) * size_) + residue)) return true;
+            }
+            return false;
+        };
+        int64_t next = lo, start = lo, end = hi;
+        auto it = runs_.upper_bound(lo);
+        if (it != runs_.begin() && std::prev(it)->second >= lo) --it;
+        // Runs of other classes lie below (residue << 32) or above hi.
+        while (it != runs_.end() && it->first <= hi) {
+            if (visit_keys(next, it->first)) return true;
+            next = std::max(next, it->second);
+            start = std::min(start, it->first);
+            end = std::max(end, it->second);
+            it = runs_.erase(it);
+        }
+        if (visit_keys(next, hi)) return true;
+        runs_.emplace(start, end);
+        return false;
     }
 
-    int64_t normals = 0;
-    for (int64_t m = 0; m < meshes; ++m) {
-        MeshRecord mesh{f.data() + sm.mesh_offset() + m * MeshRecord::kSize};
-        if (mesh.normal_count() < 0) {
-            return where + ", mesh " + to_string(m) + ": normal_count " + to_string(mesh.normal_count()) +
-                   " is negative";
-        }
-        normals += mesh.normal_count();
-        // Checked as it grows, so a long mesh array cannot overflow the sum.
-        if (normals > kMaxSubmodelNormals) {
-            return where + ": the normal_count of its meshes add up to more than " + to_string(kMaxSubmodelNormals);
-        }
-    }
-    if (!inside(f, sm.normal_bone_offset(), normals, 1)) {
-        return where + ": " + past_end("the normal bone indices", sm.normal_bone_offset(), normals, 1, f);
-    }
-    if (!inside(f, sm.normal_offset(), normals, kVec3Size)) {
-        return where + ": " + past_end("the normals", sm.normal_offset(), normals, kVec3Size, f);
-    }
-    if (auto r = check_bone_indices(f, sm.normal_bone_offset(), normals, h.bone_count(), where, "normal"); !r.empty()) {
-        return r;
-    }
-
-    for (int64_t m = 0; m < meshes; ++m) {
-        MeshRecord mesh{f.data() + sm.mesh_offset() + m * MeshRecord::kSize};
-        const std::string name = where + ", mesh " + to_string(m);
-        const CommandSummary c = commands.walk(mesh.command_offset());
-        if (!c.ends) {
-            return name + ": the command stream at offset " + to_string(mesh.command_offset()) +
-                   " runs past the end of the file of " + to_string(f.size) + " bytes before its closing 0";
-        }
-        if (c.min_vertex < 0) {
-            return name + ": vertex index " + to_string(c.min_vertex) + " in the command stream is negative";
-        }
-        if (c.max_vertex != INT32_MIN && c.max_vertex >= vertices) {
-            return name + ": vertex index " + to_string(c.max_vertex) +
-                   " in the command stream is not below its vertex count " + to_string(vertices);
-        }
-        if (c.min_normal < 0) {
-            return name + ": normal index " + to_string(c.min_normal) + " in the command stream is negative";
-        }
-        if (c.max_normal != INT32_MIN && c.max_normal >= normals) {
-            return name + ": normal index " + to_string(c.max_normal) +
-                   " in the command stream is not below its normal count " + to_string(normals);
-        }
-    }
-    return {};
-}
-
-std::string check_body_parts(const FileBuffer& f, const ModelHeader& h) {
-    const int64_t count = h.body_part_count();
-    if (count < 0) return "body_part_count " + to_string(count) + " is negative";
-    if (!inside(f, h.body_part_offset(), count, BodyPartRecord::kSize)) {
-        return past_end("the body part array", h.body_part_offset(), count, BodyPartRecord::kSize, f);
-    }
-    CommandWalker commands(f);
-    // Parts may share submodel arrays and submodels may be copies of each
-    // other; each is checked once, so sharing does not multiply the work.
-    std::set<std::pair<int64_t, int64_t>> arrays_seen;
-    std::set<std::vector<std::int32_t>> submodels_seen;
-    for (int64_t p = 0; p < count; ++p) {
-        BodyPartRecord part{f.data() + h.body_part_offset() + p * BodyPartRecord::kSize};
-        const std::string name = "body part " + to_string(p);
-        if (part.submodel_count() <= 0) {
-            return name + ": submodel_count " + to_string(part.submodel_count()) + " is not above 0";
-        }
-        if (part.body_divisor() <= 0) {
-            return name + ": body_divisor " + to_string(part.body_divisor()) + " is not above 0";
-        }
-        if (!inside(f, part.submodel_offset(), part.submodel_count(), SubmodelRecord::kSize)) {
-            return name + ": " +
-                   past_end("the submodel array", part.submodel_offset(), part.submodel_count(), SubmodelRecord::kSize,
-                            f);
-        }
-        if (!arrays_seen.emplace(part.submodel_offset(), part.submodel_count()).second) continue;
-        for (int64_t s = 0; s < part.submodel_count(); ++s) {
-            SubmodelRecord sm{f.data() + part.submodel_offset() + s * SubmodelRecord::kSize};
-            const std::vector<std::int32_t> fields = {sm.mesh_count(),         sm.mesh_offset(),
-                                                      sm.vertex_count(),       sm.vertex_bone_offset(),
-                                                      sm.vertex_offset(),      sm.normal_bone_offset(),
-                                                      sm.normal_offset()};
-            if (!submodels_seen.insert(fields).second) continue;
-            std::string r = check_submodel(f, h, sm, name + ", submodel " + to_string(s), commands);
-            if (!r.empty()) return r;
-        }
-    }
-    return {};
-}
-
-// A mesh array of a checked main file, with the first submodel that names it.
-struct MeshArray {
-    int64_t offset, count;
-    int64_t part, submodel;
+private:
+    int64_t size_;
+    std::map<int64_t, int64_t> runs_;  // first key -> one past the last; key = residue << 32 | record index
 };
 
-// Each distinct mesh array once: what is checked per mesh does not depend on
-// the submodel, so shared arrays are looked at once.
-std::vector<MeshArray> mesh_arrays(const FileBuffer& f) {
-    ModelHeader h{f.data()};
-    std::vector<MeshArray> out;
-    std::set<std::pair<int64_t, int64_t>> seen;
-    std::set<std::pair<int64_t, int64_t>> submodel_arrays;
-    for (int64_t p = 0; p < h.body_part_count(); ++p) {
-        BodyPartRecord part{f.data() + h.body_part_offset() + p * BodyPartRecord::kSize};
-        if (!submodel_arrays.emplace(part.submodel_offset(), part.submodel_count()).second) continue;
-        for (int64_t s = 0; s < part.submodel_count(); ++s) {
-            SubmodelRecord sm{f.data() + part.submodel_offset() + s * SubmodelRecord::kSize};
-            if (sm.mesh_count() > 0 && seen.emplace(sm.mesh_offset(), sm.mesh_count()).second) {
-                out.push_back({sm.mesh_offset(), sm.mesh_count(), p, s});
+// What the checks of a submodel need over its whole mesh array, for every
+// mesh array the submodels name: any negative normal_count, the sum of the
+// normal counts, any command stream that fails whatever the submodel (runs
+// off the file, a negative index), and the largest vertex and normal index.
+// The distinct mesh records are laid out once, run after run, with prefix
+// sums and a max tree over them, so a submodel asks in logarithmic time
+// however long or overlapping the arrays are.
+class MeshTable {
+public:
+    struct Range {
+        std::size_t first, end;
+    };
+
+    void add_array(int64_t offset, int64_t count) {
+        const int64_t key = ((offset % int64_t(MeshRecord::kSize)) << 32) + offset / int64_t(MeshRecord::kSize);
+        arrays_.push_back({key, key + count, 0});
+    }
+
+    void build(const FileBuffer& f, CommandWalker& commands) {
+        std::sort(arrays_.begin(), arrays_.end(), [](const Run& a, const Run& b) { return a.key < b.key; });
+        for (const Run& a : arrays_) {
+            if (!runs_.empty() && a.key <= runs_.back().end) {
+                runs_.back().end = std::max(runs_.back().end, a.end);
+            } else {
+                runs_.push_back({a.key, a.end, 0});
             }
         }
+        arrays_ = {};
+        std::size_t n = 0;
+        for (Run& r : runs_) {
+            r.base = n;
+            n += std::size_t(r.end - r.key);
+        }
+        n_ = n;
+        negative_.assign(n + 1, 0);
+        failing_.assign(n + 1, 0);
+        normals_.assign(n + 1, 0);
+        top_.assign(2 * n, Top{});
+        std::size_t i = 0;
+        for (const Run& r : runs_) {
+            for (int64_t k = r.key; k < r.end; ++k, ++i) {
+                const int64_t at = (k & 0xFFFFFFFF) * int64_t(MeshRecord::kSize) + (k >> 32);
+                const MeshRecord mesh{f.data() + at};
+                const std::int32_t count = mesh.normal_count();
+                const CommandSummary c = commands.walk(mesh.command_offset());
+                negative_[i + 1] = negative_[i] + (count < 0);
+                failing_[i + 1] = failing_[i] + (!c.ends || c.min_vertex < 0 || c.min_normal < 0);
+                // Capped above the limit: a sum past it fails however far past.
+                normals_[i + 1] = normals_[i] + std::clamp<int64_t>(count, 0, kMaxSubmodelNormals + 1);
+                top_[n + i] = Top{c.max_vertex, c.max_normal};
+            }
+        }
+        for (std::size_t j = n; j-- > 1;) top_[j] = merge(top_[2 * j], top_[2 * j + 1]);
     }
-    return out;
+
+    // The table's range of a mesh array given to add_array.
+    Range range(int64_t offset, int64_t count) const {
+        const int64_t key = ((offset % int64_t(MeshRecord::kSize)) << 32) + offset / int64_t(MeshRecord::kSize);
+        auto it = std::upper_bound(runs_.begin(), runs_.end(), key, [](int64_t k, const Run& r) { return k < r.key; });
+        --it;
+        const std::size_t first = it->base + std::size_t(key - it->key);
+        return {first, first + std::size_t(count)};
+    }
+
+    bool normals_bad(Range r) const {
+        return negative_[r.end] != negative_[r.first] || normal_sum(r) > kMaxSubmodelNormals;
+    }
+    int64_t normal_sum(Range r) const { return normals_[r.end] - normals_[r.first]; }
+    std::size_t size() const { return n_; }
+
+    bool commands_bad(Range r, int64_t vertices, int64_t normals) const {
+        if (failing_[r.end] != failing_[r.first]) return true;
+        Top t;
+        for (std::size_t lo = r.first + n_, hi = r.end + n_; lo < hi; lo /= 2, hi /= 2) {
+            if (lo & 1) t = merge(t, top_[lo++]);
+            if (hi & 1) t = merge(t, top_[--hi]);
+        }
+        return t.vertex >= vertices || t.normal >= normals;
+    }
+
+private:
+    struct Run {
+        int64_t key, end;
+        std::size_t base;
+    };
+    struct Top {
+        std::int32_t vertex = INT32_MIN, normal = INT32_MIN;
+    };
+    static Top merge(Top a, Top b) { return Top{std::max(a.vertex, b.vertex), std::max(a.normal, b.normal)}; }
+
+    std::vector<Run> arrays_, runs_;
+    std::size_t n_ = 0;
+    std::vector<std::int32_t> negative_, failing_;  // prefix counts
+    std::vector<int64_t> normals_;                  // prefix sums
+    std::vector<Top> top_;                          // max tree, leaves at n_ ..
+};
+
+Fault check_submodel(const FileBuffer& f, const ModelHeader& h, const SubmodelRecord& sm, const FaultPlace& where,
+                     const MeshTable& table, CommandWalker& commands) {
+    const int64_t meshes = sm.mesh_count(), vertices = sm.vertex_count();
+    if (meshes < 0) return make(Reason::negative, where, "mesh_count", {meshes});
+    if (!inside(f, sm.mesh_offset(), meshes, MeshRecord::kSize)) {
+        return past_end(where, "the mesh array", sm.mesh_offset(), meshes, MeshRecord::kSize, f);
+    }
+    if (vertices < 0 || vertices > kMaxSubmodelVertices) {
+        return make(Reason::count_out_of_range, where, "vertex_count", {vertices, kMaxSubmodelVertices});
+    }
+    if (!inside(f, sm.vertex_bone_offset(), vertices, 1)) {
+        return past_end(where, "the vertex bone indices", sm.vertex_bone_offset(), vertices, 1, f);
+    }
+    if (!inside(f, sm.vertex_offset(), vertices, kVec3Size)) {
+        return past_end(where, "the vertices", sm.vertex_offset(), vertices, kVec3Size, f);
+    }
+    if (Fault r = check_bone_indices(f, sm.vertex_bone_offset(), vertices, h.bone_count(), where, "vertex")) return r;
+
+    const auto mesh_at = [&](int64_t m) { return MeshRecord{f.data() + sm.mesh_offset() + m * MeshRecord::kSize}; };
+    const auto mesh_place = [&](int64_t m) { return place_of(Kind::mesh, {where.index[0], where.index[1], m}); };
+    const MeshTable::Range range = meshes > 0 ? table.range(sm.mesh_offset(), meshes) : MeshTable::Range{0, 0};
+    if (table.normals_bad(range)) {
+        // Which mesh, mesh by mesh: this runs once, for the fault it reports.
+        int64_t normals = 0;
+        for (int64_t m = 0; m < meshes; ++m) {
+            const std::int32_t count = mesh_at(m).normal_count();
+            if (count < 0) return make(Reason::negative, mesh_place(m), "normal_count", {count});
+            normals += count;
+            if (normals > kMaxSubmodelNormals) return make(Reason::too_many_normals, where, "", {kMaxSubmodelNormals});
+        }
+    }
+    const int64_t normals = table.normal_sum(range);
+    if (!inside(f, sm.normal_bone_offset(), normals, 1)) {
+        return past_end(where, "the normal bone indices", sm.normal_bone_offset(), normals, 1, f);
+    }
+    if (!inside(f, sm.normal_offset(), normals, kVec3Size)) {
+        return past_end(where, "the normals", sm.normal_offset(), normals, kVec3Size, f);
+    }
+    if (Fault r = check_bone_indices(f, sm.normal_bone_offset(), normals, h.bone_count(), where, "normal")) return r;
+
+    if (!table.commands_bad(range, vertices, normals)) return {};
+    for (int64_t m = 0; m < meshes; ++m) {
+        const MeshRecord mesh = mesh_at(m);
+        const CommandSummary c = commands.walk(mesh.command_offset());
+        if (!c.ends) {
+            return make(Reason::commands_past_end, mesh_place(m), "", {mesh.command_offset(), int64_t(f.size)});
+        }
+        if (c.min_vertex < 0) return make(Reason::command_index_negative, mesh_place(m), "vertex", {c.min_vertex});
+        if (c.max_vertex != INT32_MIN && c.max_vertex >= vertices) {
+            return make(Reason::command_index_not_below, mesh_place(m), "vertex", {c.max_vertex, vertices});
+        }
+        if (c.min_normal < 0) return make(Reason::command_index_negative, mesh_place(m), "normal", {c.min_normal});
+        if (c.max_normal != INT32_MIN && c.max_normal >= normals) {
+            return make(Reason::command_index_not_below, mesh_place(m), "normal", {c.max_normal, normals});
+        }
+    }
+    return {};
+}
+
+Fault check_body_parts(const FileBuffer& f, const ModelHeader& h, ValidationWork& work) {
+    const int64_t count = h.body_part_count();
+    if (count < 0) return make(Reason::negative, {}, "body_part_count", {count});
+    if (!inside(f, h.body_part_offset(), count, BodyPartRecord::kSize)) {
+        return past_end({}, "the body part array", h.body_part_offset(), count, BodyPartRecord::kSize, f);
+    }
+    // Parts may share or overlap submodel arrays, and submodels mesh arrays:
+    // each distinct submodel record is checked once, with what it needs of
+    // its mesh array read from a table of the distinct mesh records, so the
+    // work follows the size of the file however the arrays overlap. The
+    // submodels are checked in the order the parts name them, and a part's
+    // own fault comes after those of the submodels of earlier parts.
+    struct Named {
+        int64_t offset, part, index;
+    };
+    std::vector<Named> submodels;
+    RecordCover cover(SubmodelRecord::kSize);
+    Fault part_fault;
+    for (int64_t p = 0; p < count && !part_fault; ++p) {
+        BodyPartRecord part{f.data() + h.body_part_offset() + p * BodyPartRecord::kSize};
+        ++work.records;
+        const FaultPlace where = place_of(Kind::body_part, {p});
+        const int64_t first = part.submodel_offset(), length = part.submodel_count();
+        if (length <= 0) {
+            part_fault = make(Reason::not_above_zero, where, "submodel_count", {length});
+        } else if (part.body_divisor() <= 0) {
+            part_fault = make(Reason::not_above_zero, where, "body_divisor", {part.body_divisor()});
+        } else if (!inside(f, first, length, SubmodelRecord::kSize)) {
+            part_fault = past_end(where, "the submodel array", first, length, SubmodelRecord::kSize, f);
+        } else {
+            cover.add(first, length, [&](int64_t at) {
+                submodels.push_back({at, p, (at - first) / int64_t(SubmodelRecord::kSize)});
+                return false;
+            });
+        }
+    }
+    MeshTable table;
+    for (const Named& s : submodels) {
+        const SubmodelRecord sm{f.data() + s.offset};
+        if (sm.mesh_count() > 0 && inside(f, sm.mesh_offset(), sm.mesh_count(), MeshRecord::kSize)) {
+            table.add_array(sm.mesh_offset(), sm.mesh_count());
+        }
+    }
+    CommandWalker commands(f);
+    table.build(f, commands);
+    work.records += std::int64_t(submodels.size()) + std::int64_t(table.size());
+    for (const Named& s : submodels) {
+        const FaultPlace where = place_of(Kind::submodel, {s.part, s.index});
+        if (Fault r = check_submodel(f, h, SubmodelRecord{f.data() + s.offset}, where, table, commands)) return r;
+    }
+    return part_fault;
+}
+
+// Calls visit(mesh, place) for each distinct mesh record of a checked main
+// file, in the order the parts name them, until visit returns true; returns
+// whether it did. The place names the first part and submodel that name the
+// mesh.
+template <class Visit>
+bool for_each_mesh(const FileBuffer& f, ValidationWork& work, Visit visit) {
+    const ModelHeader h{f.data()};
+    RecordCover submodels(SubmodelRecord::kSize), meshes(MeshRecord::kSize);
+    for (int64_t p = 0; p < h.body_part_count(); ++p) {
+        const BodyPartRecord part{f.data() + h.body_part_offset() + p * BodyPartRecord::kSize};
+        const int64_t first = part.submodel_offset();
+        ++work.records;
+        const bool stopped = submodels.add(first, part.submodel_count(), [&](int64_t at) {
+            const SubmodelRecord sm{f.data() + at};
+            ++work.records;
+            const int64_t s = (at - first) / int64_t(SubmodelRecord::kSize), mesh_first = sm.mesh_offset();
+            return meshes.add(mesh_first, sm.mesh_count(), [&](int64_t mesh_at) {
+                const int64_t m = (mesh_at - mesh_first) / int64_t(MeshRecord::kSize);
+                ++work.records;
+                return visit(MeshRecord{f.data() + mesh_at}, place_of(Kind::mesh, {p, s, m}));
+            });
+        });
+        if (stopped) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-std::string check_main_file(const FileBuffer& f) {
+Fault check_main_file(const FileBuffer& f, ValidationWork* work) {
     ModelHeader h{f.data()};
+    ValidationWork unused;
     // Controllers first: bones name them by index.
-    for (auto check : {check_controllers, check_bones, check_sequences, check_body_parts}) {
-        std::string r = check(f, h);
-        if (!r.empty()) return r;
+    for (auto check : {check_controllers, check_bones, check_sequences}) {
+        if (Fault r = check(f, h)) return r;
     }
-    return {};
+    return check_body_parts(f, h, work ? *work : unused);
 }
 
-std::string check_texture_source(const FileBuffer& t, const FileBuffer& main) {
+Fault check_texture_source(const FileBuffer& t, const FileBuffer& main) {
     ModelHeader h{t.data()};
     const int64_t count = h.texture_count();
-    if (count < 0) return "texture_count " + to_string(count) + " is negative";
+    if (count < 0) return make(Reason::negative, {}, "texture_count", {count});
     const int64_t families = h.skin_family_count(), slots = h.skin_slot_count();
-    if (families < 0) return "skin_family_count " + to_string(families) + " is negative";
-    if (slots < 0) return "skin_slot_count " + to_string(slots) + " is negative";
+    if (families < 0) return make(Reason::negative, {}, "skin_family_count", {families});
+    if (slots < 0) return make(Reason::negative, {}, "skin_slot_count", {slots});
     // Drawing reaches textures only through the skin table, for a mesh; a
     // model without meshes reads neither.
-    if (mesh_arrays(main).empty()) return {};
-    if (families < 1) return "skin_family_count is 0, but the model has meshes to skin";
-    if (slots < 1) return "skin_slot_count is 0, but the model has meshes to skin";
+    ValidationWork unused;
+    if (!for_each_mesh(main, unused, [](MeshRecord, const FaultPlace&) { return true; })) return {};
+    if (families < 1) return make(Reason::no_skins_for_meshes, {}, "skin_family_count", {});
+    if (slots < 1) return make(Reason::no_skins_for_meshes, {}, "skin_slot_count", {});
     if (!inside(t, h.texture_offset(), count, TextureRecord::kSize)) {
-        return past_end("the texture array", h.texture_offset(), count, TextureRecord::kSize, t);
+        return past_end({}, "the texture array", h.texture_offset(), count, TextureRecord::kSize, t);
     }
     const int64_t entries = families * slots;
     if (!inside(t, h.skin_offset(), entries, kSkinEntrySize)) {
-        return past_end("the skin table", h.skin_offset(), entries, kSkinEntrySize, t);
+        return past_end({}, "the skin table", h.skin_offset(), entries, kSkinEntrySize, t);
     }
     for (int64_t e = 0; e < entries; ++e) {
         const std::int16_t index = load_i16(t.data() + h.skin_offset() + e * kSkinEntrySize);
-        const std::string where = "skin family " + to_string(e / slots) + ", slot " + to_string(e % slots);
-        if (index < 0 || index >= count) return where + ": texture " + not_an_index(index, "texture_count", count);
+        const FaultPlace where = place_of(Kind::skin_entry, {e / slots, e % slots});
+        if (index < 0 || index >= count) return not_an_index(where, "texture", index, "texture_count", count);
         // Drawing divides texel coordinates by the size.
         TextureRecord r{t.data() + h.texture_offset() + index * int64_t(TextureRecord::kSize)};
-        if (r.width() <= 0) {
-            return where + ": texture " + to_string(index) + " has width " + to_string(r.width()) + ", not above 0";
-        }
-        if (r.height() <= 0) {
-            return where + ": texture " + to_string(index) + " has height " + to_string(r.height()) + ", not above 0";
-        }
+        if (r.width() <= 0) return make(Reason::skin_texture_size, where, "width", {index, r.width()});
+        if (r.height() <= 0) return make(Reason::skin_texture_size, where, "height", {index, r.height()});
     }
     return {};
 }
 
-std::string check_skin_refs(const FileBuffer& main, const FileBuffer& t) {
+Fault check_skin_refs(const FileBuffer& main, const FileBuffer& t, ValidationWork* work) {
     const std::int32_t slots = ModelHeader{t.data()}.skin_slot_count();
-    for (const MeshArray& a : mesh_arrays(main)) {
-        for (int64_t m = 0; m < a.count; ++m) {
-            MeshRecord mesh{main.data() + a.offset + m * MeshRecord::kSize};
-            if (mesh.skin_ref() >= 0 && mesh.skin_ref() < slots) continue;
-            return "body part " + to_string(a.part) + ", submodel " + to_string(a.submodel) + ", mesh " +
-                   to_string(m) + ": skin_ref " + not_an_index(mesh.skin_ref(), "skin_slot_count", slots);
-        }
-    }
-    return {};
+    ValidationWork unused;
+    Fault fault;
+    for_each_mesh(main, work ? *work : unused, [&](MeshRecord mesh, const FaultPlace& where) {
+        if (mesh.skin_ref() >= 0 && mesh.skin_ref() < slots) return false;
+        fault = not_an_index(where, "skin_ref", mesh.skin_ref(), "skin_slot_count", slots);
+        return true;
+    });
+    return fault;
 }
 
 AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
@@ -380,9 +652,8 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
         const int64_t anims = s.blend_count() == 4 ? 4 : s.blend_count() > 1 ? 2 : 1;
         if (bones == 0) continue;
         if (!inside(buf, base, anims * bones, AnimChannels::kSize)) {
-            return {g, sequence_label(i, s) + ": its " + to_string(anims) + " animation arrays of " + to_string(bones) +
-                           " bones at offset " + to_string(base) + " do not lie inside " + file + " of " +
-                           to_string(buf.size) + " bytes"};
+            return {g, make(Reason::animations_outside_file, sequence_place(i, s), "",
+                            {anims, bones, base, int64_t(buf.size)}, file)};
         }
         if (!walkers[g]) walkers[g] = std::make_unique<StreamWalker>(buf, &window);
         walkers[g]->focus(base, anims * bones);
@@ -400,10 +671,11 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
                     const int64_t start = record + offset;
                     const int64_t reach = walkers[g]->reach(start);
                     if (reach >= last_frame) continue;
-                    return {g, sequence_label(i, s) + ", animation " + to_string(a) + ", bone " + to_string(b) +
-                                   ", channel " + to_string(c) + ": the value stream at offset " + to_string(start) +
-                                   " runs past the end of " + file + " of " + to_string(buf.size) + " bytes at frame " +
-                                   to_string(reach + 1) + " of " + to_string(s.frame_count())};
+                    FaultPlace where = sequence_place(i, s);
+                    where.kind = Kind::channel;
+                    where.index[1] = a, where.index[2] = b, where.index[3] = c;
+                    return {g, make(Reason::stream_past_end, where, "",
+                                    {start, int64_t(buf.size), reach + 1, s.frame_count()}, file)};
                 }
             }
         }

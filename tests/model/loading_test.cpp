@@ -116,7 +116,8 @@ TEST(LoadOrder, ZeroTextureOffsetUploadsNothingFromTheMainFile) {
     EXPECT_TRUE(uploaded.widths.empty());
     EXPECT_EQ(mi.texture_source, &mi.header);
     // Drawing then binds what the records over the header hold.
-    EXPECT_EQ(mi.texture_names, (std::vector<std::int32_t>{mdlw::get_i32(built.main, 76), mdlw::get_i32(built.main, 156)}));
+    EXPECT_EQ(mi.texture_names,
+              (std::vector<std::int32_t>{mdlw::get_i32(built.main, 76), mdlw::get_i32(built.main, 156)}));
 }
 
 TEST(LoadOrder, BuffersAreExactCopiesWithZeroPadding) {

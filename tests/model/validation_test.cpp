@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -70,6 +71,7 @@ struct Fault {
     std::function<void(mdlw::Model&)> describe;  // change to the description, or null
     std::function<void(mdlw::Files&)> patch;     // change to the built bytes, or null
     const char* file;                            // the file the fault is reported in
+    mdl::Reason id;                              // the rule it breaks
     const char* reason;                          // expected part of the reason
 };
 
@@ -82,6 +84,7 @@ void check_faults(const std::vector<Fault>& faults) {
         mdl::LoadError err = load_files(built);
         EXPECT_EQ(err.status, mdl::LoadStatus::invalid) << f.name << ": " << err.message();
         EXPECT_EQ(err.path, f.file) << f.name;
+        EXPECT_EQ(err.id, f.id) << f.name;
         EXPECT_THAT(err.reason, testing::HasSubstr(f.reason)) << f.name;
         EXPECT_THAT(err.message(), testing::StartsWith(std::string("invalid model file ") + f.file + ": ")) << f.name;
     }
@@ -111,71 +114,92 @@ TEST(Validation, HeaderBonesControllersAndSequences) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     check_faults({
         {"truncated header", nullptr, [](mdlw::Files& b) { b.main.resize(200); }, "w.mdl",
+         mdl::Reason::header_too_small,
          "the file is 200 bytes long, too small for the 212-byte header"},
         {"129 bones", nullptr, [](mdlw::Files& b) { put_i32(b.main, 140, 129); }, "w.mdl",
+         mdl::Reason::count_out_of_range,
          "bone_count 129 is not 0 to 128"},
         {"negative bone count", nullptr, [](mdlw::Files& b) { put_i32(b.main, 140, -1); }, "w.mdl",
+         mdl::Reason::count_out_of_range,
          "bone_count -1 is not 0 to 128"},
         {"bone array past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, 144, std::int32_t(b.main.size()) - 300); }, "w.mdl",
+         mdl::Reason::array_outside_file,
          "the bone array (3 x 112 bytes at offset"},
         {"bone offset negative", nullptr, [](mdlw::Files& b) { put_i32(b.main, 144, -112); }, "w.mdl",
+         mdl::Reason::array_outside_file,
          "the bone array"},
         {"parent after child", [](mdlw::Model& m) { m.bones[1].parent = 2; }, nullptr, "w.mdl",
+         mdl::Reason::parent_not_earlier,
          "bone 1: parent 2 is not -1 or an earlier bone"},
         {"bone its own parent", [](mdlw::Model& m) { m.bones[0].parent = 0; }, nullptr, "w.mdl",
+         mdl::Reason::parent_not_earlier,
          "bone 0: parent 0 is not -1 or an earlier bone"},
-        {"parent -2", [](mdlw::Model& m) { m.bones[2].parent = -2; }, nullptr, "w.mdl", "bone 2: parent -2"},
+        {"parent -2", [](mdlw::Model& m) { m.bones[2].parent = -2; }, nullptr, "w.mdl",
+         mdl::Reason::parent_not_earlier, "bone 2: parent -2"},
         {"controller slot past the controllers", [](mdlw::Model& m) { m.bones[2].controller_slot[4] = 1; }, nullptr,
-         "w.mdl", "bone 2: controller_slot of channel 4 is 1, not -1 or a controller index below controller_count 1"},
+         "w.mdl", mdl::Reason::controller_slot_invalid,
+         "bone 2: controller_slot of channel 4 is 1, not -1 or a controller index below controller_count 1"},
         {"controller slot -2", [](mdlw::Model& m) { m.bones[0].controller_slot[0] = -2; }, nullptr, "w.mdl",
+         mdl::Reason::controller_slot_invalid,
          "bone 0: controller_slot of channel 0 is -2"},
         {"five controllers", [](mdlw::Model& m) { m.controllers.resize(5, m.controllers[0]); }, nullptr, "w.mdl",
+         mdl::Reason::count_out_of_range,
          "controller_count 5 is not 0 to 4"},
         {"controller array past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, 152, std::int32_t(b.main.size()) - 10); }, "w.mdl",
+         mdl::Reason::array_outside_file,
          "the controller array"},
         {"controller channel 5", [](mdlw::Model& m) { m.controllers[0].channel = 5; }, nullptr, "w.mdl",
+         mdl::Reason::count_out_of_range,
          "controller 0: channel 5 is not 0 to 4"},
         {"controller channel -1", [](mdlw::Model& m) { m.controllers[0].channel = -1; }, nullptr, "w.mdl",
+         mdl::Reason::count_out_of_range,
          "controller 0: channel -1 is not 0 to 4"},
         {"no sequences", [](mdlw::Model& m) { m.sequences.clear(); }, nullptr, "w.mdl",
+         mdl::Reason::no_sequences,
          "a model with no sequences"},
         {"sequence array past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, 168, std::int32_t(b.main.size()) - 176); }, "w.mdl",
+         mdl::Reason::array_outside_file,
          "the sequence array (2 x 176 bytes"},
         {"fps NaN", [nan](mdlw::Model& m) { m.sequences[1].fps = nan; }, nullptr, "w.mdl",
+         mdl::Reason::fps_not_finite,
          "sequence 1 'walk': fps is not a finite number"},
         {"fps infinite", [](mdlw::Model& m) { m.sequences[0].fps = std::numeric_limits<float>::infinity(); },
-         nullptr, "w.mdl", "sequence 0 'idle': fps is not a finite number"},
+         nullptr, "w.mdl", mdl::Reason::fps_not_finite, "sequence 0 'idle': fps is not a finite number"},
         {"motion bone past the bones",
          [](mdlw::Model& m) {
              m.sequences[0].motion_flags = mdl::MOTION_Y;
              m.sequences[0].motion_bone = 3;
          },
-         nullptr, "w.mdl", "sequence 0 'idle': motion_bone 3 is not below bone_count 3"},
+         nullptr, "w.mdl", mdl::Reason::index_not_below, "sequence 0 'idle': motion_bone 3 is not below bone_count 3"},
         {"negative motion bone",
          [](mdlw::Model& m) {
              m.sequences[0].motion_flags = mdl::MOTION_Z;
              m.sequences[0].motion_bone = -1;
          },
-         nullptr, "w.mdl", "motion_bone -1 is negative"},
+         nullptr, "w.mdl", mdl::Reason::negative, "motion_bone -1 is negative"},
         {"sequence group past group_count", [](mdlw::Model& m) { m.group_count = 1; }, nullptr, "w.mdl",
+         mdl::Reason::index_not_below,
          "sequence 1 'walk': group 1 is not below group_count 1"},
         {"group_count 0 with a grouped sequence", [](mdlw::Model& m) { m.group_count = 0; }, nullptr, "w.mdl",
+         mdl::Reason::index_not_below,
          "sequence 1 'walk': group 1 is not below group_count 0"},
         {"group_count 0 with no group record in the file", nullptr,
          [](mdlw::Files& b) {
              put_i32(b.main, 172, 0);
              put_i32(b.main, 176, std::int32_t(b.main.size()) - 50);
          },
-         "w.mdl", "the group array (1 x 104 bytes"},
+         "w.mdl", mdl::Reason::array_outside_file, "the group array (1 x 104 bytes"},
         {"negative group", nullptr, [](mdlw::Files& b) { put_i32(b.main, sequence_at(b.main, 1) + 156, -1); },
-         "w.mdl", "sequence 1 'walk': group -1 is negative"},
+         "w.mdl", mdl::Reason::negative, "sequence 1 'walk': group -1 is negative"},
         {"33 groups", nullptr, [](mdlw::Files& b) { put_i32(b.main, 172, 33); }, "w.mdl",
+         mdl::Reason::count_out_of_range,
          "group_count 33 is not 0 to 32"},
         {"group array past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, 176, std::int32_t(b.main.size()) - 104); }, "w.mdl",
+         mdl::Reason::array_outside_file,
          "the group array (2 x 104 bytes"},
     });
 }
@@ -183,40 +207,51 @@ TEST(Validation, HeaderBonesControllersAndSequences) {
 TEST(Validation, BodyPartsSubmodelsAndCommandStreams) {
     check_faults({
         {"negative body part count", nullptr, [](mdlw::Files& b) { put_i32(b.main, 204, -1); }, "w.mdl",
+         mdl::Reason::negative,
          "body_part_count -1 is negative"},
         {"body part array past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, 208, std::int32_t(b.main.size()) - 40); }, "w.mdl",
+         mdl::Reason::array_outside_file,
          "the body part array"},
         {"zero body_divisor", [](mdlw::Model& m) { m.body_parts[0].body_divisor = 0; }, nullptr, "w.mdl",
+         mdl::Reason::not_above_zero,
          "body part 0: body_divisor 0 is not above 0"},
         {"negative body_divisor", [](mdlw::Model& m) { m.body_parts[0].body_divisor = -3; }, nullptr, "w.mdl",
+         mdl::Reason::not_above_zero,
          "body part 0: body_divisor -3 is not above 0"},
         {"no submodels", [](mdlw::Model& m) { m.body_parts[0].submodels.clear(); }, nullptr, "w.mdl",
+         mdl::Reason::not_above_zero,
          "body part 0: submodel_count 0 is not above 0"},
         {"submodel array past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, std::size_t(get_i32(b.main, 208)) + 72, std::int32_t(b.main.size())); },
-         "w.mdl", "body part 0: the submodel array"},
+         "w.mdl", mdl::Reason::array_outside_file, "body part 0: the submodel array"},
         {"2049 vertices", nullptr, [](mdlw::Files& b) { put_i32(b.main, submodel_at(b.main) + 80, 2049); }, "w.mdl",
+         mdl::Reason::count_out_of_range,
          "body part 0, submodel 0: vertex_count 2049 is not 0 to 2048"},
         {"vertex array past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, submodel_at(b.main) + 88, std::int32_t(b.main.size()) - 40); },
-         "w.mdl", "body part 0, submodel 0: the vertices (4 x 12 bytes"},
+         "w.mdl", mdl::Reason::array_outside_file, "body part 0, submodel 0: the vertices (4 x 12 bytes"},
         {"vertex bone past the bones", [](mdlw::Model& m) { sub(m).vertex_bones[1] = 3; }, nullptr, "w.mdl",
+         mdl::Reason::bone_index_not_below,
          "body part 0, submodel 0: vertex 1 has bone 3, not below bone_count 3"},
         {"normal bone past the bones", [](mdlw::Model& m) { sub(m).normal_bones[2] = 200; }, nullptr, "w.mdl",
+         mdl::Reason::bone_index_not_below,
          "body part 0, submodel 0: normal 2 has bone 200, not below bone_count 3"},
         {"negative normal_count", [](mdlw::Model& m) { sub(m).meshes[0].normal_count = -1; }, nullptr, "w.mdl",
+         mdl::Reason::negative,
          "body part 0, submodel 0, mesh 0: normal_count -1 is negative"},
         {"2049 normals over two meshes",
          [](mdlw::Model& m) {
              sub(m).meshes.push_back(sub(m).meshes[0]);
              sub(m).meshes[1].normal_count = 2046;
          },
-         nullptr, "w.mdl", "the normal_count of its meshes add up to more than 2048"},
+         nullptr, "w.mdl", mdl::Reason::too_many_normals, "the normal_count of its meshes add up to more than 2048"},
         {"normals past the end", [](mdlw::Model& m) { sub(m).meshes[0].normal_count = 2000; }, nullptr, "w.mdl",
+         mdl::Reason::array_outside_file,
          "the normal bone indices (2000 x 1 bytes"},
         {"mesh array past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, submodel_at(b.main) + 76, std::int32_t(b.main.size()) - 10); }, "w.mdl",
+         mdl::Reason::array_outside_file,
          "body part 0, submodel 0: the mesh array (1 x 20 bytes"},
         {"vertex index past the vertices",
          [](mdlw::Model& m) {
@@ -228,14 +263,18 @@ TEST(Validation, BodyPartsSubmodelsAndCommandStreams) {
              c.push_back(0);
          },
          nullptr, "w.mdl",
+         mdl::Reason::command_index_not_below,
          "body part 0, submodel 0, mesh 0: vertex index 4 in the command stream is not below its vertex count 4"},
         {"negative vertex index",
          [](mdlw::Model& m) { sub(m).meshes[0].commands[1] = -1; }, nullptr, "w.mdl",
+         mdl::Reason::command_index_negative,
          "vertex index -1 in the command stream is negative"},
         {"normal index past the normals",
          [](mdlw::Model& m) { sub(m).meshes[0].commands[2 + 4 * 2] = 3; }, nullptr, "w.mdl",
+         mdl::Reason::command_index_not_below,
          "normal index 3 in the command stream is not below its normal count 3"},
         {"negative normal index", [](mdlw::Model& m) { sub(m).meshes[0].commands[2] = -7; }, nullptr, "w.mdl",
+         mdl::Reason::command_index_negative,
          "normal index -7 in the command stream is negative"},
         {"index in a second strip",
          [](mdlw::Model& m) {
@@ -245,18 +284,20 @@ TEST(Validation, BodyPartsSubmodelsAndCommandStreams) {
              mdlw::push_vertex(c, 9, 0, 0, 0);
              c.push_back(0);
          },
-         nullptr, "w.mdl", "vertex index 9 in the command stream is not below its vertex count 4"},
+         nullptr, "w.mdl", mdl::Reason::command_index_not_below,
+         "vertex index 9 in the command stream is not below its vertex count 4"},
         {"command stream running off the file", nullptr,
          [](mdlw::Files& b) {
              put_i32(b.main, mesh_at(b.main) + 4, std::int32_t(b.main.size()) - 2);
              put_i16(b.main, b.main.size() - 2, 5);
          },
-         "w.mdl", "the command stream at offset"},
+         "w.mdl", mdl::Reason::commands_past_end, "the command stream at offset"},
         {"command stream without its closing 0", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, mesh_at(b.main) + 4, std::int32_t(b.main.size())); }, "w.mdl",
+         mdl::Reason::commands_past_end,
          "runs past the end of the file"},
         {"negative command offset", nullptr, [](mdlw::Files& b) { put_i32(b.main, mesh_at(b.main) + 4, -8); },
-         "w.mdl", "the command stream at offset -8 runs past the end"},
+         "w.mdl", mdl::Reason::commands_past_end, "the command stream at offset -8 runs past the end"},
     });
 }
 
@@ -267,62 +308,70 @@ TEST(Validation, TexturesAndSkins) {
              m.textures[1].width = 0;
              m.textures[1].pixels.clear();
          },
-         nullptr, "w.mdl", "texture 1: width 0 is not above 0"},
+         nullptr, "w.mdl", mdl::Reason::not_above_zero, "texture 1: width 0 is not above 0"},
         {"negative texture height", [](mdlw::Model& m) { m.textures[0].height = -4; }, nullptr, "w.mdl",
+         mdl::Reason::not_above_zero,
          "texture 0: height -4 is not above 0"},
         {"pixels past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, texture_at(b.main, 0) + 76, std::int32_t(b.main.size()) - 700); },
-         "w.mdl", "texture 0: pixels and palette (784 bytes at offset"},
+         "w.mdl", mdl::Reason::pixels_outside_file, "texture 0: pixels and palette (784 bytes at offset"},
         {"pixel count beyond 32 bits", nullptr,
          [](mdlw::Files& b) {
              put_i32(b.main, texture_at(b.main, 1) + 68, 65536);
              put_i32(b.main, texture_at(b.main, 1) + 72, 65536);
          },
-         "w.mdl", "texture 1: pixels and palette (4294968064 bytes"},
+         "w.mdl", mdl::Reason::pixels_outside_file, "texture 1: pixels and palette (4294968064 bytes"},
         {"texture array past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, 184, std::int32_t(b.main.size()) - 80); }, "w.mdl",
+         mdl::Reason::array_outside_file,
          "the texture array (2 x 80 bytes"},
         {"negative texture count", nullptr, [](mdlw::Files& b) { put_i32(b.main, 180, -1); }, "w.mdl",
+         mdl::Reason::negative,
          "texture_count -1 is negative"},
         // No upload reads the records, but drawing does: over the header, where width is 0.
         {"textures at offset 0", nullptr, [](mdlw::Files& b) { put_i32(b.main, 184, 0); }, "w.mdl",
+         mdl::Reason::skin_texture_size,
          "skin family 0, slot 0: texture 0 has width 0, not above 0"},
         {"skin entry past the textures", [](mdlw::Model& m) { m.skins = {{0, 5}}; }, nullptr, "w.mdl",
+         mdl::Reason::index_not_below,
          "skin family 0, slot 1: texture 5 is not below texture_count 2"},
         {"negative skin entry in a later family", [](mdlw::Model& m) { m.skins = {{0, 1}, {-1, 0}}; }, nullptr,
-         "w.mdl", "skin family 1, slot 0: texture -1 is negative"},
+         "w.mdl", mdl::Reason::negative, "skin family 1, slot 0: texture -1 is negative"},
         {"skin table past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, 200, std::int32_t(b.main.size()) - 2); }, "w.mdl",
+         mdl::Reason::array_outside_file,
          "the skin table (2 x 2 bytes"},
         {"no skin families for a model with meshes", nullptr, [](mdlw::Files& b) { put_i32(b.main, 196, 0); },
-         "w.mdl", "skin_family_count is 0, but the model has meshes to skin"},
+         "w.mdl", mdl::Reason::no_skins_for_meshes, "skin_family_count is 0, but the model has meshes to skin"},
         {"skin_ref past the slots", [](mdlw::Model& m) { m.body_parts[0].submodels[0].meshes[0].skin_ref = 2; },
-         nullptr, "w.mdl", "body part 0, submodel 0, mesh 0: skin_ref 2 is not below skin_slot_count 2"},
+         nullptr, "w.mdl", mdl::Reason::index_not_below,
+         "body part 0, submodel 0, mesh 0: skin_ref 2 is not below skin_slot_count 2"},
         {"negative skin_ref", [](mdlw::Model& m) { m.body_parts[0].submodels[0].meshes[0].skin_ref = -1; }, nullptr,
-         "w.mdl", "skin_ref -1 is negative"},
+         "w.mdl", mdl::Reason::negative, "skin_ref -1 is negative"},
         // Faults of the texture file are reported against it.
         {"texture file too small",
          [](mdlw::Model& m) { m.separate_textures = true; }, [](mdlw::Files& b) { b.textures.resize(150); },
-         "wT.mdl", "the file is 150 bytes long, too small for the 212-byte header"},
+         "wT.mdl", mdl::Reason::header_too_small, "the file is 150 bytes long, too small for the 212-byte header"},
         {"texture file width 0",
          [](mdlw::Model& m) {
              m.separate_textures = true;
              m.textures[0].width = 0;
              m.textures[0].pixels.clear();
          },
-         nullptr, "wT.mdl", "texture 0: width 0 is not above 0"},
+         nullptr, "wT.mdl", mdl::Reason::not_above_zero, "texture 0: width 0 is not above 0"},
         {"texture file skin entry",
          [](mdlw::Model& m) {
              m.separate_textures = true;
              m.skins = {{0, 2}};
          },
-         nullptr, "wT.mdl", "skin family 0, slot 1: texture 2 is not below texture_count 2"},
+         nullptr, "wT.mdl", mdl::Reason::index_not_below,
+         "skin family 0, slot 1: texture 2 is not below texture_count 2"},
         {"skin_ref against the texture file's slots",
          [](mdlw::Model& m) {
              m.separate_textures = true;
              m.skins = {{1}};
          },
-         nullptr, "w.mdl", "skin_ref 1 is not below skin_slot_count 1"},
+         nullptr, "w.mdl", mdl::Reason::index_not_below, "skin_ref 1 is not below skin_slot_count 1"},
     });
 }
 
@@ -330,30 +379,118 @@ TEST(Validation, AnimationStreams) {
     check_faults({
         {"animation arrays past the end", nullptr,
          [](mdlw::Files& b) { put_i32(b.main, sequence_at(b.main, 0) + 124, std::int32_t(b.main.size())); }, "w.mdl",
+         mdl::Reason::animations_outside_file,
          "sequence 0 'idle': its 1 animation arrays of 3 bones at offset"},
         // The group file holds 16 bytes of padding, 36 of channels and 8 of stream.
         {"blend_count 4 with one animation stored", [](mdlw::Model& m) { m.sequences[1].blend_count = 4; }, nullptr,
-         "w01.mdl", "sequence 1 'walk': its 4 animation arrays of 3 bones at offset 16 do not lie inside its group file of 60 bytes"},
+         "w01.mdl", mdl::Reason::animations_outside_file,
+         "sequence 1 'walk': its 4 animation arrays of 3 bones at offset 16 do not lie inside its group file of 60 "
+         "bytes"},
         {"blend_count 3 reads two animations", [](mdlw::Model& m) { m.sequences[1].blend_count = 3; }, nullptr,
-         "w01.mdl", "its 2 animation arrays"},
+         "w01.mdl", mdl::Reason::animations_outside_file, "its 2 animation arrays"},
         {"blend_count 5 reads two animations", [](mdlw::Model& m) { m.sequences[1].blend_count = 5; }, nullptr,
-         "w01.mdl", "its 2 animation arrays"},
+         "w01.mdl", mdl::Reason::animations_outside_file, "its 2 animation arrays"},
         {"more frames than the group stream holds", [](mdlw::Model& m) { m.sequences[1].frame_count = 5; }, nullptr,
          "w01.mdl",
+         mdl::Reason::stream_past_end,
          "sequence 1 'walk', animation 0, bone 1, channel 0: the value stream at offset 52 runs past the end of its "
          "group file of 60 bytes at frame 3 of 5"},
         {"group stream cut short", nullptr, [](mdlw::Files& b) { b.groups[1].resize(58); }, "w01.mdl",
+         mdl::Reason::stream_past_end,
          "at frame 1 of 3"},
         {"main stream cut short", nullptr, [](mdlw::Files& b) { b.main.resize(b.main.size() - 2); }, "w.mdl",
+         mdl::Reason::stream_past_end,
          "sequence 0 'idle', animation 0, bone 0, channel 3: the value stream"},
         {"channel offset past the end", nullptr,
          [](mdlw::Files& b) { mdl::store<std::uint16_t>(b.main.data() + anim_start(b.main, 0) + 12 + 4, 0xFFFF); },
-         "w.mdl", "sequence 0 'idle', animation 0, bone 1, channel 2: the value stream at offset"},
+         "w.mdl", mdl::Reason::stream_past_end,
+         "sequence 0 'idle', animation 0, bone 1, channel 2: the value stream at offset"},
         // Runs of total 0 step without covering a frame; here they lead off the file.
         {"zero-total runs to the end",
          [](mdlw::Model& m) { m.sequences[1].anims[0].bones[1][0] = mdlw::runs({{1, 1, {4}}, {0, 0, {}}, {0, 0, {}}}); },
-         nullptr, "w01.mdl", "at frame 1 of 3"},
+         nullptr, "w01.mdl", mdl::Reason::stream_past_end, "at frame 1 of 3"},
     });
+}
+
+// Every reason's sentence, word for word as the viewer prints it, with a
+// place of each kind. The damaged-file tables above show which files give
+// which reason; this one fixes the wording of each template.
+TEST(ValidationReasons, EachTemplateReadsAsPrinted) {
+    using mdl::Reason;
+    using Kind = mdl::FaultPlace::Kind;
+    const auto fault = [](Reason r, Kind kind, std::initializer_list<std::int64_t> where, const char* field,
+                          std::initializer_list<std::int64_t> values, const char* other = "") {
+        mdl::Fault f;
+        f.reason = r;
+        f.place.kind = kind;
+        std::copy(where.begin(), where.end(), f.place.index);
+        f.field = field;
+        f.other = other;
+        std::copy(values.begin(), values.end(), f.value);
+        return f;
+    };
+    static const char walk[] = "walk";
+    const auto in_sequence = [](mdl::Fault f) {
+        f.place.name = walk;
+        f.place.name_size = 4;
+        return f;
+    };
+    const struct {
+        mdl::Fault fault;
+        const char* message;
+    } cases[] = {
+        {fault(Reason::short_read, Kind::file, {}, "", {100, 624}), "read 100 of its 624 bytes"},
+        {fault(Reason::header_too_small, Kind::file, {}, "", {200, 212}),
+         "the file is 200 bytes long, too small for the 212-byte header"},
+        {fault(Reason::negative, Kind::mesh, {0, 2, 1}, "normal_count", {-1}),
+         "body part 0, submodel 2, mesh 1: normal_count -1 is negative"},
+        {fault(Reason::count_out_of_range, Kind::controller, {3}, "channel", {5, 4}),
+         "controller 3: channel 5 is not 0 to 4"},
+        {fault(Reason::not_above_zero, Kind::body_part, {1}, "body_divisor", {0}),
+         "body part 1: body_divisor 0 is not above 0"},
+        {fault(Reason::array_outside_file, Kind::submodel, {0, 1}, "the vertices", {4, 12, 580, 600}),
+         "body part 0, submodel 1: the vertices (4 x 12 bytes at offset 580) does not lie inside the file of 600 "
+         "bytes"},
+        {fault(Reason::pixels_outside_file, Kind::texture, {1}, "", {784, 900, 1000}),
+         "texture 1: pixels and palette (784 bytes at offset 900) do not lie inside the file of 1000 bytes"},
+        {fault(Reason::no_sequences, Kind::file, {}, "", {0}), "a model with no sequences (sequence_count 0)"},
+        {in_sequence(fault(Reason::fps_not_finite, Kind::sequence, {1}, "", {})),
+         "sequence 1 'walk': fps is not a finite number"},
+        {fault(Reason::parent_not_earlier, Kind::bone, {2}, "parent", {5}),
+         "bone 2: parent 5 is not -1 or an earlier bone"},
+        {fault(Reason::controller_slot_invalid, Kind::bone, {2}, "controller_slot", {4, 1, 1}),
+         "bone 2: controller_slot of channel 4 is 1, not -1 or a controller index below controller_count 1"},
+        {fault(Reason::index_not_below, Kind::skin_entry, {1, 0}, "texture", {5, 2}, "texture_count"),
+         "skin family 1, slot 0: texture 5 is not below texture_count 2"},
+        {fault(Reason::bone_index_not_below, Kind::submodel, {0, 0}, "normal", {2, 200, 3}),
+         "body part 0, submodel 0: normal 2 has bone 200, not below bone_count 3"},
+        {fault(Reason::too_many_normals, Kind::submodel, {0, 0}, "", {2048}),
+         "body part 0, submodel 0: the normal_count of its meshes add up to more than 2048"},
+        {fault(Reason::commands_past_end, Kind::mesh, {0, 0, 0}, "", {-8, 600}),
+         "body part 0, submodel 0, mesh 0: the command stream at offset -8 runs past the end of the file of 600 "
+         "bytes before its closing 0"},
+        {fault(Reason::command_index_negative, Kind::mesh, {0, 0, 0}, "normal", {-7}),
+         "body part 0, submodel 0, mesh 0: normal index -7 in the command stream is negative"},
+        {fault(Reason::command_index_not_below, Kind::mesh, {0, 0, 0}, "vertex", {4, 4}),
+         "body part 0, submodel 0, mesh 0: vertex index 4 in the command stream is not below its vertex count 4"},
+        {fault(Reason::no_skins_for_meshes, Kind::file, {}, "skin_slot_count", {}),
+         "skin_slot_count is 0, but the model has meshes to skin"},
+        {fault(Reason::skin_texture_size, Kind::skin_entry, {0, 0}, "height", {0, -2}),
+         "skin family 0, slot 0: texture 0 has height -2, not above 0"},
+        {in_sequence(fault(Reason::animations_outside_file, Kind::sequence, {1}, "", {4, 3, 16, 60}, "its group file")),
+         "sequence 1 'walk': its 4 animation arrays of 3 bones at offset 16 do not lie inside its group file of 60 "
+         "bytes"},
+        {in_sequence(fault(Reason::stream_past_end, Kind::channel, {1, 0, 1, 0}, "", {52, 60, 3, 5}, "the main file")),
+         "sequence 1 'walk', animation 0, bone 1, channel 0: the value stream at offset 52 runs past the end of the "
+         "main file of 60 bytes at frame 3 of 5"},
+    };
+    std::vector<bool> seen(mdl::kReasonCount, false);
+    for (const auto& c : cases) {
+        EXPECT_EQ(mdl::describe(c.fault), c.message);
+        seen[std::size_t(c.fault.reason)] = true;
+    }
+    for (int r = 1; r < mdl::kReasonCount; ++r) EXPECT_TRUE(seen[std::size_t(r)]) << "reason " << r << " has no case";
+    EXPECT_STREQ(mdl::reason_template(Reason::none), "");
 }
 
 // The highest frame a stream at the start of a file can be decoded at, when
@@ -428,6 +565,66 @@ TEST(Validation, SharedArraysAreCheckedOnce) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(err) << err.message();
     EXPECT_LT(seconds, 2.0);
+}
+
+// Body parts whose submodel arrays overlap without being equal, over
+// submodels whose mesh arrays overlap without being equal: part p names
+// submodels p .. p + 299 of one array, submodel s meshes s .. s + 599 of one
+// mesh array. Each distinct record is looked at a bounded number of times;
+// walking every array in full took time quadratic in the file (a 1 MiB file
+// took 9 s).
+mdlw::Files overlapping_arrays(int parts, int submodels_per_part, int meshes_per_submodel) {
+    const int submodels = parts + submodels_per_part - 1;
+    const int meshes = submodels + meshes_per_submodel - 1;
+    mdlw::Model m = fixture::minimal_model();
+    m.textures.push_back(fixture::solid_texture(2, 2));
+    mdlw::BodyPart part{"part", 1, {}};
+    part.submodels.resize(std::size_t(submodels));
+    part.submodels[0].meshes.assign(std::size_t(meshes), mdlw::Mesh{0, 0, {0}});
+    m.body_parts.assign(std::size_t(parts), mdlw::BodyPart{"part", 1, {mdlw::Submodel{}}});
+    m.body_parts[0] = part;
+    mdlw::Files built = mdlw::build(m);
+    const std::size_t part_array = std::size_t(get_i32(built.main, 208));
+    const std::int32_t submodel_array = get_i32(built.main, part_array + 72);
+    const std::int32_t mesh_array = get_i32(built.main, std::size_t(submodel_array) + 76);
+    for (int p = 0; p < parts; ++p) {
+        put_i32(built.main, part_array + 76 * std::size_t(p) + 64, submodels_per_part);
+        put_i32(built.main, part_array + 76 * std::size_t(p) + 72, submodel_array + 112 * p);
+    }
+    for (int s = 0; s < submodels; ++s) {
+        put_i32(built.main, std::size_t(submodel_array) + 112 * std::size_t(s) + 72, meshes_per_submodel);
+        put_i32(built.main, std::size_t(submodel_array) + 112 * std::size_t(s) + 76, mesh_array + 20 * s);
+    }
+    return built;
+}
+
+TEST(Validation, OverlappingArraysTakeWorkLinearInTheFile) {
+    const mdlw::Files built = overlapping_arrays(300, 300, 600);
+    mdl::LoadError err = load_files(built);
+    ASSERT_FALSE(err) << err.message();
+    const mdl::FileBuffer file = mdl::make_file_buffer(built.main.data(), built.main.size());
+    mdl::ValidationWork work;
+    EXPECT_FALSE(mdl::check_main_file(file, &work));
+    EXPECT_FALSE(mdl::check_skin_refs(file, file, &work));
+    // A record is at least 20 bytes; each is visited a few times at most.
+    EXPECT_LT(work.records, std::int64_t(file.size / 5)) << "of a file of " << file.size << " bytes";
+
+    // A fault deep in the overlap is still reported at the first submodel and
+    // mesh that names it.
+    mdlw::Files broken = built;
+    const std::size_t meshes = std::size_t(get_i32(broken.main, submodel_at(broken.main) + 76));
+    put_i32(broken.main, meshes + 20 * 450 + 12, -1);
+    err = load_files(broken);
+    EXPECT_EQ(err.id, mdl::Reason::negative);
+    EXPECT_EQ(err.reason, "body part 0, submodel 0, mesh 450: normal_count -1 is negative");
+    broken = built;
+    put_i32(broken.main, meshes + 20 * 700 + 8, 3);
+    err = load_files(broken);
+    EXPECT_EQ(err.reason, "body part 0, submodel 101, mesh 599: skin_ref 3 is not below skin_slot_count 1");
+    broken = built;
+    put_i32(broken.main, meshes + 20 * 700 + 4, std::int32_t(broken.main.size()));
+    err = load_files(broken);
+    EXPECT_THAT(err.reason, testing::StartsWith("body part 0, submodel 101, mesh 599: the command stream at offset"));
 }
 
 // A model at every capacity, with the reads that land exactly at a file's
