@@ -172,6 +172,7 @@ std::int64_t StreamWalker::walk(std::int64_t start) {
     const std::uint32_t first = owned ? window_->first : 0;
     const std::uint32_t walks = owned ? std::uint32_t(window_->reach.size()) : 0;
     const std::uint32_t number = first + walks;
+    std::int64_t* const steps = steps_;
     marks_.clear();
     std::int64_t sum = 0, tail = -1;
     for (std::int64_t p = start;;) {
@@ -219,6 +220,7 @@ std::int64_t StreamWalker::walk(std::int64_t start) {
             walk_of[i] = number;
             before[i] = std::int32_t(sum);
         }
+        if (steps) ++*steps;
         sum += total;
         p = next;
     }

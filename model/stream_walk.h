@@ -161,8 +161,9 @@ private:
 // once; past that, a walk stops at the first checkpoint known.
 class StreamWalker {
 public:
-    explicit StreamWalker(const FileBuffer& f, StreamWindow* window = nullptr)
-        : f_(f), window_(window), memo_(f.size) {}
+    // `steps`, when given, counts the run headers the walks step over.
+    explicit StreamWalker(const FileBuffer& f, StreamWindow* window = nullptr, std::int64_t* steps = nullptr)
+        : f_(f), window_(window), steps_(steps), memo_(f.size) {}
     // With a window: the reach of every run header in
     // [records, records + StreamWindow::kSpan) is remembered until the next
     // focus of any walker on the same window. `records` are the `count`
@@ -197,6 +198,7 @@ private:
     };
     const FileBuffer& f_;
     StreamWindow* window_;
+    std::int64_t* steps_;
     std::int64_t records_ = 0, record_count_ = 0;  // the focus's channel records
     std::int64_t last_start_ = -1;                 // the focus's highest stream start
     CheckpointTable memo_;

@@ -636,7 +636,7 @@ Fault check_skin_refs(const FileBuffer& main, const FileBuffer& t, ValidationWor
     return fault;
 }
 
-AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
+AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[], ValidationWork* work) {
     ModelHeader h{main.data()};
     const int64_t bones = h.bone_count();
     std::unique_ptr<StreamWalker> walkers[kMaxGroups];
@@ -655,7 +655,7 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]) {
             return {g, make(Reason::animations_outside_file, sequence_place(i, s), "",
                             {anims, bones, base, int64_t(buf.size)}, file)};
         }
-        if (!walkers[g]) walkers[g] = std::make_unique<StreamWalker>(buf, &window);
+        if (!walkers[g]) walkers[g] = std::make_unique<StreamWalker>(buf, &window, work ? &work->runs : nullptr);
         walkers[g]->focus(base, anims * bones);
         const int64_t last_frame = std::max<int64_t>(int64_t(s.frame_count()) - 1, 0);
         // Every stream reaching the last frame is checked in one pass; the

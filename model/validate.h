@@ -72,10 +72,12 @@ struct Fault {
 std::string describe(const Fault& fault);
 
 // How many body part, submodel and mesh records the checks of a sound file
-// visited, so that a test can bound the work by the size of the file
-// instead of by a clock.
+// visited, and how many run headers the animation checks stepped over, so
+// that a test can bound the work by the size of the file instead of by a
+// clock.
 struct ValidationWork {
     std::int64_t records = 0;
+    std::int64_t runs = 0;
 };
 
 // Any main or texture file: large enough for the header.
@@ -102,6 +104,6 @@ struct AnimFault {
     int group = 0;  // the group whose buffer holds the fault (0: the main file)
     Fault fault;    // empty when sound
 };
-AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[]);
+AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[], ValidationWork* work = nullptr);
 
 }  // namespace mdl

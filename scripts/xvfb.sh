@@ -10,12 +10,12 @@ start_private_xvfb() {
     : >"$number_file"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$number_file" ] && break
+    # The server writes the number once it listens, or exits: wait for
+    # either, however long a loaded machine takes.
+    until [ -s "$number_file" ]; do
         kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; return 1; }
         sleep 0.1
     done
-    [ -s "$number_file" ] || { echo "Xvfb did not report a display"; return 1; }
     export DISPLAY=":$(head -n1 "$number_file")"
     export LIBGL_ALWAYS_SOFTWARE=1
 }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,6 +9,7 @@
 #include "fixture_files.h"
 #include "model/model_format.h"
 #include "model/stream_walk.h"
+#include "model/validate.h"
 #include "pose/model_instance.h"
 
 namespace {
@@ -534,20 +534,63 @@ TEST(StreamReach, StreamsEndingWithTheirFile) {
     EXPECT_EQ(walker.reach(0), 5);
 }
 
+// The animation checks of built files, counting the run headers they step.
+mdl::AnimFault check_animations(const mdlw::Files& built, mdl::ValidationWork& work) {
+    const mdl::FileBuffer main = mdl::make_file_buffer(built.main.data(), built.main.size());
+    mdl::FileBuffer groups[mdl::kMaxGroups];
+    for (std::size_t g = 1; g < built.groups.size(); ++g) {
+        groups[g] = mdl::make_file_buffer(built.groups[g].data(), built.groups[g].size());
+    }
+    return mdl::check_animations(main, groups, &work);
+}
+
+// Bytes of the main and group files together.
+std::size_t total_size(const mdlw::Files& built) {
+    std::size_t size = built.main.size();
+    for (const auto& g : built.groups) size += g.size();
+    return size;
+}
+
+// Many bones whose channels share one long stream of 3000 runs of 255
+// frames: each run is stepped a bounded number of times, whether the frame
+// count is one every stream reaches (every channel is checked) or far past
+// it (the first is refused).
 TEST(Validation, WorkFollowsFileSizeNotFrameCount) {
-    mdlw::Model m = base_model();
-    m.sequences[1].frame_count = std::numeric_limits<std::int32_t>::max();
-    // Many bones sharing one long stream: each run is walked once.
-    m.bones.resize(128, m.bones[1]);
-    m.sequences[0].anims[0].bones.resize(128);
-    m.sequences[1].anims[0].bones.resize(128);
-    std::vector<mdlw::Run> runs(3000, mdlw::Run{1, 255, {7}});
-    for (auto& b : m.sequences[1].anims[0].bones) b[0] = b[1] = b[2] = mdlw::runs(runs);
-    const auto start = std::chrono::steady_clock::now();
-    mdl::LoadError err = load_files(mdlw::build(m));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_THAT(err.reason, testing::HasSubstr("at frame 765000 of 2147483647"));
-    EXPECT_LT(seconds, 2.0);
+    struct Case {
+        std::int32_t frame_count;
+        const char* reason;  // expected part of the reason, or null when sound
+    } cases[] = {
+        {765000, nullptr},
+        {765001, "at frame 765000 of 765001"},
+        {std::numeric_limits<std::int32_t>::max(), "at frame 765000 of 2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame_count);
+        mdlw::Model m = base_model();
+        m.sequences[1].frame_count = c.frame_count;
+        m.bones.resize(128, m.bones[1]);
+        m.sequences[0].anims[0].bones.resize(128);
+        m.sequences[1].anims[0].bones.resize(128);
+        std::vector<mdlw::Run> runs(3000, mdlw::Run{1, 255, {7}});
+        for (auto& b : m.sequences[1].anims[0].bones) b[0] = b[1] = b[2] = mdlw::runs(runs);
+        const mdlw::Files built = mdlw::build(m);
+        mdl::LoadError err = load_files(built);
+        if (c.reason) {
+            EXPECT_THAT(err.reason, testing::HasSubstr(c.reason));
+        } else {
+            EXPECT_FALSE(err) << err.message();
+        }
+
+        mdl::ValidationWork work;
+        const mdl::AnimFault fault = check_animations(built, work);
+        EXPECT_EQ(fault.fault.reason, c.reason ? mdl::Reason::stream_past_end : mdl::Reason::none);
+        // The 3000 runs are stepped at least once; a run takes at least 2
+        // bytes, so stepping each a few times stays below the size of the
+        // files. A walk per channel (384 x 3000 runs) or per frame goes far
+        // past it.
+        EXPECT_GE(work.runs, 3000);
+        EXPECT_LT(work.runs, std::int64_t(total_size(built) / 2)) << "of files of " << total_size(built) << " bytes";
+    }
 }
 
 // Body parts that share one submodel array, whose submodel has a long mesh
@@ -560,11 +603,17 @@ TEST(Validation, SharedArraysAreCheckedOnce) {
     const std::size_t parts = std::size_t(get_i32(built.main, 208));
     const std::int32_t shared = get_i32(built.main, parts + 72);
     for (std::size_t p = 1; p < 20000; ++p) put_i32(built.main, parts + 76 * p + 72, shared);
-    const auto start = std::chrono::steady_clock::now();
     mdl::LoadError err = load_files(built);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(err) << err.message();
-    EXPECT_LT(seconds, 2.0);
+
+    const mdl::FileBuffer file = mdl::make_file_buffer(built.main.data(), built.main.size());
+    mdl::ValidationWork work;
+    EXPECT_FALSE(mdl::check_main_file(file, &work));
+    EXPECT_FALSE(mdl::check_skin_refs(file, file, &work));
+    // 20000 parts and 5000 meshes are each visited a few times at most; a
+    // walk of the shared meshes for every part visits 10^8.
+    EXPECT_GE(work.records, 20000 + 5000);
+    EXPECT_LT(work.records, std::int64_t(file.size / 5)) << "of a file of " << file.size << " bytes";
 }
 
 // Body parts whose submodel arrays overlap without being equal, over

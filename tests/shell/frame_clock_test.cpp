@@ -30,13 +30,18 @@ TEST(ShellFrameClock, FirstFrameSeesTheWholeTickCount) {
     EXPECT_FLOAT_EQ(elapsed_seconds(0, 123456u), 123.456f);
 }
 
+// The ticks move as the steady clock does around them, however long the
+// sleep takes on a loaded machine.
 TEST(ShellFrameClock, TicksFollowRealTime) {
+    const auto before = std::chrono::steady_clock::now();
     const std::uint32_t a = tick_ms();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const std::uint32_t b = tick_ms();
+    const auto after = std::chrono::steady_clock::now();
     const float dt = elapsed_seconds(a, b);
+    const float around = std::chrono::duration<float>(after - before).count();
     EXPECT_GE(dt, 0.029f);
-    EXPECT_LT(dt, 2.0f);
+    EXPECT_LE(dt, around + 0.002f);  // each tick is whole milliseconds
 }
 
 }  // namespace

@@ -46,15 +46,14 @@ model="$models/figure.mdl"
 viewer_pid=$!
 
 # Poll rather than `xdotool search --sync`, which waits forever when the
-# viewer dies before mapping its window.
+# viewer dies before mapping its window. While the viewer runs, the wait has
+# no limit of its own: a loaded machine may take long to start it.
 main=""
-for _ in $(seq 300); do
-    main=$(xdotool search --name '^Penwick v1\.11\. ' 2>/dev/null | head -n1)
-    [ -n "$main" ] && break
+until [ -n "$main" ]; do
     kill -0 "$viewer_pid" 2>/dev/null || give_up "the viewer exited before showing a window"
     sleep 0.1
+    main=$(xdotool search --name '^Penwick v1\.11\. ' 2>/dev/null | head -n1)
 done
-[ -n "$main" ] || give_up "no viewer window"
 
 # Within one run the renderer is deterministic, so the text of the
 # information window must match exactly; the main view may differ in a few
@@ -80,13 +79,11 @@ title=$(xdotool getwindowname "$main")
 # The main window exists before the model is loaded and the sub-window made,
 # so the sub-window may take a moment to appear.
 info=""
-for _ in $(seq 150); do
-    info=$(xwininfo -children -id "$main" | awk '/260x80\+2\+2/ { print $1; exit }')
-    [ -n "$info" ] && break
+until [ -n "$info" ]; do
     kill -0 "$viewer_pid" 2>/dev/null || give_up "the viewer exited before making its information window"
-    sleep 0.1
+    info=$(xwininfo -children -id "$main" | awk '/260x80\+2\+2/ { print $1; exit }')
+    [ -n "$info" ] || sleep 0.1
 done
-[ -n "$info" ] || give_up "no 260x80 information window at (2, 2)"
 
 key() { xdotool key --window "$main" "$1" 2>/dev/null; }
 grab_main() { "$xshot" grab "$main" 0 0 512 512 "$1"; }

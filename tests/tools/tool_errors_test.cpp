@@ -149,7 +149,8 @@ TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
 TEST(ToolErrors, ShotWithoutADisplayOrAWritableOutputEndsWithStatusThree) {
     const std::string& model = toolrun::sample_path();
     const std::string png = testfs::temp_path("no_display.png");
-    toolrun::Result r = run({toolrun::kShot, model, "-o", png}, {"DISPLAY=:9999"});
+    // An empty DISPLAY names no server; a number such as :9999 might be served.
+    toolrun::Result r = run({toolrun::kShot, model, "-o", png}, {"DISPLAY="});
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("cannot open the X display"), std::string::npos) << r.err;
     EXPECT_FALSE(toolrun::file_exists(png));
