@@ -101,19 +101,22 @@ private:
 
 // Dense memory of the reach at every position of one span of a buffer: the
 // animation arrays of one sequence and the streams they start. Each walk in
-// the span writes, at the run headers it passes, its own number and the
-// frames it covered before them; the walk's reach less those frames is the
-// reach there. Numbers of walks before the current focus count for nothing,
-// so moving on costs nothing. One window serves every walker of a
-// validation pass, one sequence at a time.
+// the span writes, at the run headers it passes up to the sequence's highest
+// stream start, its own number and the frames it covered before them; the
+// walk's reach less those frames is the reach there. Numbers of walks before
+// the current focus count for nothing, so moving on costs nothing. One
+// window serves every walker of a validation pass, one sequence at a time.
 struct StreamWindow {
     // A sequence's starts lie within 4 arrays of 128 channel records and a
     // 16-bit channel offset past the last of them.
     static constexpr std::int64_t kSpan = 4 * 128 * 12 + 65536;
-    std::vector<std::uint32_t> walk;    // per position: the walk that passed it
-    std::vector<std::int32_t> before;   // per position: frames that walk covered before it
-    std::vector<std::int64_t> reach;    // per walk of this focus, from `first` on
-    std::uint32_t first = 1;            // number of the focus's first walk
+    struct Entry {
+        std::uint32_t walk;   // the walk that passed the position
+        std::int32_t before;  // frames that walk covered before it
+    };
+    std::vector<Entry> at;            // per position, side by side: a look-up reads one line
+    std::vector<std::int64_t> reach;  // per walk of this focus, from `first` on
+    std::uint32_t first = 1;          // number of the focus's first walk
     std::int64_t lo = 0;
     const void* owner = nullptr;
 };
@@ -158,12 +161,19 @@ private:
 // Inside the focus, up to the highest start of the sequence, a walk stops
 // only at what this focus remembered, so the first walk of a sequence goes
 // over every run its streams hold once and its other starts are found at
-// once; past that, a walk stops at the first checkpoint known.
+// once; past that, a walk stops at the first checkpoint known, or once
+// every place it marked is known to reach `frame_cap`.
+//
+// The checks ask only whether a stream reaches a sequence's last frame, and
+// how far when it does not: with `frame_cap` at least every last frame asked
+// about, a reach of frame_cap or more may come back as any value from
+// frame_cap up to it, and walks need not go on to the end of the file.
 class StreamWalker {
 public:
     // `steps`, when given, counts the run headers the walks step over.
-    explicit StreamWalker(const FileBuffer& f, StreamWindow* window = nullptr, std::int64_t* steps = nullptr)
-        : f_(f), window_(window), steps_(steps), memo_(f.size) {}
+    explicit StreamWalker(const FileBuffer& f, StreamWindow* window = nullptr, std::int64_t* steps = nullptr,
+                          std::int64_t frame_cap = INT32_MAX)
+        : f_(f), window_(window), steps_(steps), frame_cap_(frame_cap), memo_(f.size) {}
     // With a window: the reach of every run header in
     // [records, records + StreamWindow::kSpan) is remembered until the next
     // focus of any walker on the same window. `records` are the `count`
@@ -186,9 +196,9 @@ private:
     bool windowed(std::int64_t p, std::int64_t& reach) const {
         if (!in_focus(p)) return false;
         const std::size_t i = std::size_t(p - window_->lo);
-        const std::uint32_t w = window_->walk[i] - window_->first;  // wraps for walks of earlier focuses
+        const std::uint32_t w = window_->at[i].walk - window_->first;  // wraps for walks of earlier focuses
         if (w >= window_->reach.size()) return false;
-        reach = window_->reach[w] - window_->before[i];
+        reach = window_->reach[w] - window_->at[i].before;
         return true;
     }
     std::int64_t walk(std::int64_t start);
@@ -199,6 +209,7 @@ private:
     const FileBuffer& f_;
     StreamWindow* window_;
     std::int64_t* steps_;
+    std::int64_t frame_cap_;
     std::int64_t records_ = 0, record_count_ = 0;  // the focus's channel records
     std::int64_t last_start_ = -1;                 // the focus's highest stream start
     CheckpointTable memo_;

@@ -641,6 +641,12 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[], Va
     const int64_t bones = h.bone_count();
     std::unique_ptr<StreamWalker> walkers[kMaxGroups];
     StreamWindow window;  // shared by the walkers: one sequence at a time
+    // Per file, the highest last frame any of its sequences asks about.
+    int64_t frame_cap[kMaxGroups] = {};
+    for (int64_t i = 0; i < h.sequence_count(); ++i) {
+        SequenceRecord s{main.data() + h.sequence_offset() + i * SequenceRecord::kSize};
+        frame_cap[s.group()] = std::max(frame_cap[s.group()], int64_t(s.frame_count()) - 1);
+    }
     for (int64_t i = 0; i < h.sequence_count(); ++i) {
         SequenceRecord s{main.data() + h.sequence_offset() + i * SequenceRecord::kSize};
         const int g = s.group();
@@ -655,7 +661,9 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[], Va
             return {g, make(Reason::animations_outside_file, sequence_place(i, s), "",
                             {anims, bones, base, int64_t(buf.size)}, file)};
         }
-        if (!walkers[g]) walkers[g] = std::make_unique<StreamWalker>(buf, &window, work ? &work->runs : nullptr);
+        if (!walkers[g]) {
+            walkers[g] = std::make_unique<StreamWalker>(buf, &window, work ? &work->runs : nullptr, frame_cap[g]);
+        }
         walkers[g]->focus(base, anims * bones);
         const int64_t last_frame = std::max<int64_t>(int64_t(s.frame_count()) - 1, 0);
         // Every stream reaching the last frame is checked in one pass; the

@@ -534,6 +534,43 @@ TEST(StreamReach, StreamsEndingWithTheirFile) {
     EXPECT_EQ(walker.reach(0), 5);
 }
 
+// A walker told the highest last frame that will be asked about may stop
+// early and remember what it learnt on the way: below that frame it answers
+// exactly, from it up with at least it, whatever earlier walks left behind
+// and in whatever order the starts come. The stream crosses several
+// checkpoint blocks, holds runs of total 0 and is cut short by the file.
+TEST(StreamReach, CappedWalksAnswerExactlyBelowTheCap) {
+    std::vector<mdlw::Run> list;
+    for (int i = 0; i < 400; ++i) list.push_back({1, std::uint8_t(i % 7 == 3 ? 0 : 1 + i % 3), {std::int16_t(i)}});
+    const mdlw::Stream stream = mdlw::runs(list);
+    Bytes bytes(stream.size() * 2);
+    for (std::size_t i = 0; i < stream.size(); ++i) put_i16(bytes, 2 * i, stream[i]);
+    bytes.resize(bytes.size() - 2);  // the last run's value
+    const mdl::FileBuffer file = mdl::make_file_buffer(bytes.data(), bytes.size());
+    std::vector<std::int64_t> ascending;  // every run header: 4 bytes each
+    for (std::int64_t p = 0; p < std::int64_t(bytes.size()); p += 4) ascending.push_back(p);
+    std::vector<std::int64_t> descending(ascending.rbegin(), ascending.rend());
+    std::vector<std::int64_t> strided;
+    for (std::size_t s = 0; s < 5; ++s)
+        for (std::size_t i = s; i < ascending.size(); i += 5) strided.push_back(ascending[i]);
+
+    mdl::StreamWalker full(file);
+    for (const std::int64_t cap : {0, 1, 2, 9, 60, 700}) {
+        for (const auto* order : {&ascending, &descending, &strided}) {
+            mdl::StreamWalker capped(file, nullptr, nullptr, cap);
+            for (const std::int64_t p : *order) {
+                const std::int64_t exact = full.reach(p), got = capped.reach(p);
+                if (exact < cap) {
+                    EXPECT_EQ(got, exact) << "start " << p << ", cap " << cap;
+                } else {
+                    EXPECT_GE(got, cap) << "start " << p << ", cap " << cap;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(full.reach(0), 683) << "684 frames before the cut run, counted from 0";
+}
+
 // The animation checks of built files, counting the run headers they step.
 mdl::AnimFault check_animations(const mdlw::Files& built, mdl::ValidationWork& work) {
     const mdl::FileBuffer main = mdl::make_file_buffer(built.main.data(), built.main.size());
