@@ -12,8 +12,6 @@ namespace {
 constexpr float kRowY[kInfoRowCount] = {-0.9f, -0.6f, -0.3f, 0.0f, 0.3f};
 constexpr float kTextX = -0.95f;
 
-char info_text[kInfoTextSize];
-
 }  // namespace
 
 float info_row_y(int row) { return kRowY[row]; }
@@ -40,7 +38,7 @@ void draw_text(const char* text) {
 }
 
 void display_info() {
-    glutSetWindow(info_window);
+    glutSetWindow(viewer.info_window);
     glClearColor(0.25f, 0.25f, 0.25f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -57,8 +55,9 @@ void display_info() {
     glEnd();
 
     glColor3f(1.0f, 1.0f, 1.0f);
+    char info_text[kInfoTextSize];
     for (int row = 0; row < kInfoRowCount; ++row) {
-        format_info_row(row, model, info_text);
+        format_info_row(row, viewer.model, info_text);
         glRasterPos2f(kTextX, kRowY[row]);
         draw_text(info_text);
     }

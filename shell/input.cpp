@@ -8,15 +8,12 @@
 #include "shell/input_rules.h"
 #include "shell/viewer.h"
 
-std::int32_t body_counter = 0;
-bool info_hidden = false;
-
 namespace {
 
 void toggle_info_window() {
-    info_hidden = !info_hidden;
-    glutSetWindow(info_window);
-    if (info_hidden) {
+    viewer.info_hidden = !viewer.info_hidden;
+    glutSetWindow(viewer.info_window);
+    if (viewer.info_hidden) {
         glutHideWindow();
     } else {
         glutShowWindow();
@@ -26,7 +23,7 @@ void toggle_info_window() {
 }  // namespace
 
 void on_key(unsigned char key, int x, int /*y*/) {
-    switch (apply_key(key, x, view, model, body_counter)) {
+    switch (apply_key(key, x, viewer.view, viewer.model, viewer.body_counter)) {
     case KEY_EFFECT_QUIT:
         std::fflush(stdout);
         std::exit(0);
@@ -43,9 +40,9 @@ void on_key(unsigned char key, int x, int /*y*/) {
 }
 
 void on_mouse(int button, int state, int x, int y) {
-    if (apply_button(view, button, state, x, y)) request_redraw();
+    if (apply_button(viewer.view, button, state, x, y)) request_redraw();
 }
 
 void on_motion(int x, int y) {
-    if (apply_motion(view, x, y)) request_redraw();
+    if (apply_motion(viewer.view, x, y)) request_redraw();
 }

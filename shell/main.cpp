@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH);
-    main_window = glutCreateWindow(title.c_str());
+    viewer.main_window = glutCreateWindow(title.c_str());
 
     init_scene(argv[1]);
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     glutMouseFunc(on_mouse);
     glutMotionFunc(on_motion);
 
-    info_window = glutCreateSubWindow(main_window, 2, 2, 260, 80);
+    viewer.info_window = glutCreateSubWindow(viewer.main_window, 2, 2, 260, 80);
     glutDisplayFunc(display_info);
     glutReshapeFunc(on_reshape);
 

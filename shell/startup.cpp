@@ -8,10 +8,7 @@
 #include "penwick_version.h"
 #include "shell/viewer.h"
 
-int main_window = 0;
-int info_window = 0;
-ModelInstance model;
-mdl::GlTextureUploader texture_uploader;
+Viewer viewer;
 
 std::string window_title(const char* path) {
     return std::string("Penwick v" PENWICK_VERSION ". Current Model:") + path;
@@ -42,7 +39,7 @@ void print_key_help() {
 }
 
 void load_or_exit(ModelInstance& m, const char* path) {
-    const mdl::LoadError err = m.load(path, texture_uploader);
+    const mdl::LoadError err = m.load(path, viewer.texture_uploader);
     if (!err) return;
     std::fputs(err.message().c_str(), stdout);
     std::fflush(stdout);
@@ -50,8 +47,8 @@ void load_or_exit(ModelInstance& m, const char* path) {
 }
 
 void init_scene(const char* path) {
-    load_or_exit(model, path);
-    model.apply_start_settings();
+    load_or_exit(viewer.model, path);
+    viewer.model.apply_start_settings();
     init_render_state(1.0);  // aspect 1.0 whatever the window's shape
 }
 
@@ -61,8 +58,8 @@ void on_reshape(int width, int height) {
 }
 
 void request_redraw() {
-    glutSetWindow(main_window);
+    glutSetWindow(viewer.main_window);
     glutPostRedisplay();
-    glutSetWindow(info_window);
+    glutSetWindow(viewer.info_window);
     glutPostRedisplay();
 }

@@ -1,9 +1,8 @@
 // The viewer shell: windows, the camera view, input and the information panel.
 //
-// Everything process-wide lives here: the two GLUT window ids, the one
-// ModelInstance, the view and the input state. The GLUT callbacks are thin
-// wrappers over plain functions (input_rules.h, frame_clock.h) so the rules
-// can be tested without a window.
+// Everything the viewer keeps between callbacks is one Viewer, `viewer`. The
+// GLUT callbacks are thin wrappers over plain functions (input_rules.h,
+// frame_clock.h) so the rules can be tested without a window.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +23,23 @@ constexpr std::int32_t DRAG_PAN = 1;
 constexpr std::int32_t DRAG_ROTATE = 2;
 constexpr std::int32_t DRAG_ZOOM = 3;
 
-extern int main_window;
-extern int info_window;
-extern ViewState view;
-extern std::int32_t body_counter;  // body number last chosen with the body key
-extern bool info_hidden;
-extern ModelInstance model;        // the one displayed model
-extern DrawContext draw_context;   // its light and drawing scratch
-extern mdl::GlTextureUploader texture_uploader;  // texture names of the main window's context
+// The state of the running viewer. GLUT's callbacks carry no user pointer,
+// so they reach it through the one process-wide instance: the program's only
+// mutable global.
+struct Viewer {
+    int main_window = 0;
+    int info_window = 0;
+    ViewState view;
+    std::int32_t body_counter = 0;  // body number last chosen with the body key
+    bool info_hidden = false;
+    ModelInstance model;             // the one displayed model
+    DrawContext draw_context;        // its light and drawing scratch
+    mdl::GlTextureUploader texture_uploader;  // texture names of the main window's context
+    // Tick of the previous frame; 0 makes the first frame's elapsed time the
+    // whole tick count, which advance() limits to 0.1 s.
+    std::uint32_t prev_tick = 0;
+};
+extern Viewer viewer;
 
 // Start-up (shell/startup.cpp).
 std::string window_title(const char* path);

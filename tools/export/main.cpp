@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,9 @@ int main(int argc, char** argv) {
     if (path.empty()) return bad_option("no model file given");
     if (out_path.empty()) return bad_option("no output given (-o OUT.glb)");
 
-    static ModelInstance model;  // large: the group buffers and the pose state
+    // Large (the group buffers and the pose state): on the heap, owned here.
+    const auto owned_model = std::make_unique<ModelInstance>();
+    ModelInstance& model = *owned_model;
     // Nothing is uploaded: the images come from the file's own pixels.
     if (!tools::load_like_viewer(model, path, nullptr)) return tools::kExitBadFile;
     model.apply_start_settings();

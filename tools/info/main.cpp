@@ -1,6 +1,7 @@
 // penwick-info: prints what a model holds, and optionally its bone pose.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "tools/common/cli_numbers.h"
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
     }
     if (path.empty()) return bad_option("no model file given");
 
-    static ModelInstance model;  // large: keep it off the stack
+    const auto owned_model = std::make_unique<ModelInstance>();  // large: on the heap
+    ModelInstance& model = *owned_model;
     if (!tools::load_like_viewer(model, path, nullptr)) return tools::kExitBadFile;
 
     info::PoseReport pose;

@@ -2,6 +2,7 @@
 // writes it as a PNG.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "model/model_rules.h"
@@ -99,8 +100,12 @@ int main(int argc, char** argv) {
         return kExitNoRender;
     }
     // Loading uploads the textures, so the context comes first, as in the viewer.
-    static ModelInstance model;      // large: the group buffers and the pose state
-    static DrawContext draw_context;  // large: the submodel scratch arrays
+    // Large (the group buffers, the pose state, the submodel scratch arrays):
+    // on the heap, owned here.
+    const auto owned_model = std::make_unique<ModelInstance>();
+    const auto owned_draw = std::make_unique<DrawContext>();
+    ModelInstance& model = *owned_model;
+    DrawContext& draw_context = *owned_draw;
     mdl::GlTextureUploader uploader;  // the offscreen context's names, from 1 as in the viewer
     if (!tools::load_like_viewer(model, path, mdl::gl_texture_uploader(uploader))) return tools::kExitBadFile;
     model.apply_start_settings();
