@@ -22,17 +22,20 @@ penwick_install_deps() {
         penwick_have_package "$p" || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
-    if [ "$(id -u)" -eq 0 ]; then
-        echo "installing:$missing"
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get install -y --no-install-recommends $missing >/dev/null ||
-            { apt-get update >/dev/null && apt-get install -y --no-install-recommends $missing >/dev/null; } ||
-            { echo "could not install:$missing"; exit 1; }
-    elif command -v sudo >/dev/null 2>&1; then
-        sudo apt-get install -y --no-install-recommends $missing || { echo "could not install:$missing"; exit 1; }
-    else
-        echo "missing packages:$missing"
-        echo "install them with: sudo apt-get install -y$missing"
-        exit 1
+    local as_root=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "missing packages:$missing"
+            echo "install them as root with: apt-get install -y$missing"
+            exit 1
+        fi
+        as_root=sudo
     fi
+    # A fresh machine may have no package lists yet: update them and retry
+    # once when the first attempt fails.
+    echo "installing:$missing"
+    local install="$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends"
+    $install $missing >/dev/null ||
+        { $as_root apt-get update >/dev/null && $install $missing >/dev/null; } ||
+        { echo "could not install:$missing"; exit 1; }
 }

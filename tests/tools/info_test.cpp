@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string_view>
 
@@ -181,6 +182,37 @@ TEST(Info, PoseNumbersAreTheEnginesAtTheWrappedFrame) {
         if (c.index == 1) {
             EXPECT_EQ(got[sample::BONE_PELVIS][3], 0.0f);
         }
+    }
+}
+
+// A pose worked out by hand, without the engine: a root turned a quarter
+// turn about z whose x moves 0.25 a value along the stream 0, 4, 8, and a
+// child 10 units along the root's x. At frame 1.5 the root's x is
+// 1 + 6 * 0.25; the child sits 10 units along the turned axis, which is y.
+TEST(Info, PoseOfAKnownMotionIsTheOneWorkedOutByHand) {
+    mdlw::Model m = fixture::minimal_model();
+    m.bones[0].base = {1, 2, 3, 0, 0, float(std::numbers::pi / 2)};
+    m.bones[0].scale = {0.25f, 0, 0, 0, 0, 0};
+    mdlw::Bone child;
+    child.name = "child";
+    child.parent = 0;
+    child.base = {10, 0, 0, 0, 0, 0};
+    m.bones.push_back(child);
+    m.sequences[0].frame_count = 3;
+    m.sequences[0].anims[0].bones.resize(2);
+    m.sequences[0].anims[0].bones[0][0] = mdlw::compress({0, 4, 8});
+    m.separate_textures = true;
+    const std::string path = testfs::temp_path("hand_pose.mdl");
+    mdlw::write(m, path);
+    toolrun::Result r = run({toolrun::kInfo, path, "--pose", "0", "1.5"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::vector<std::vector<float>> got = transforms(r.out);
+    ASSERT_EQ(got.size(), 2u) << r.out;
+    // Rows of [rotation | translation]; the quarter turn takes x to y.
+    const std::vector<std::vector<float>> want = {{0, -1, 0, 2.5f, 1, 0, 0, 2, 0, 0, 1, 3},
+                                                  {0, -1, 0, 2.5f, 1, 0, 0, 12, 0, 0, 1, 3}};
+    for (std::size_t b = 0; b < 2; ++b) {
+        for (std::size_t k = 0; k < 12; ++k) EXPECT_NEAR(got[b][k], want[b][k], 1e-5) << "bone " << b << ", entry " << k;
     }
 }
 
