@@ -11,6 +11,7 @@
 //   bench_load [--rounds N] [--sizes A,B,C] [--keep DIR]   (sizes in MB; default 1,10,100)
 // --keep writes the models into DIR and leaves them there, for profiling.
 #include "bench/bench_clock.h"
+#include "bench/blend_sequence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,26 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBones = mdl::kMaxBones;
-constexpr int kAnims = 4;
-constexpr int kFrames = 40;
-constexpr int kCurves = 509;  // distinct curves per sequence, shared out among its 3072 channels
+using bench::kBones;
 constexpr double kMB = 1024.0 * 1024.0;
-
-// A smooth curve per index and sequence, with rests and held peaks, so that
-// the compressed streams hold runs as a modelling tool writes them.
-std::vector<std::int16_t> curve(int p, int seq) {
-    const double amplitude = 20 + (p * 37 + seq * 11) % 900;
-    const double phase = p * 0.7 + seq * 0.13;
-    const double cycles = 1 + (p + seq) % 3;
-    std::vector<std::int16_t> v(kFrames);
-    for (int f = 0; f < kFrames; ++f) {
-        double x = amplitude * std::sin(6.283185307179586 * cycles * f / (kFrames - 1) + phase);
-        if (p % 4 == 0 && x < 0) x = 0;
-        v[std::size_t(f)] = std::int16_t(std::lround(x));
-    }
-    return v;
-}
 
 mdlw::Model skeleton() {
     mdlw::Model m;
@@ -87,24 +70,7 @@ mdlw::Model skeleton() {
 }
 
 mdlw::Sequence blended_sequence(int seq) {
-    std::vector<mdlw::Stream> streams;
-    for (int p = 0; p < kCurves; ++p) streams.push_back(mdlw::compress(curve(p, seq)));
-    mdlw::Sequence s;
-    s.name = "blend" + std::to_string(seq);
-    s.fps = 30;
-    s.frame_count = kFrames;
-    s.blend_count = kAnims;
-    s.blend_type = {mdl::CTL_TURN_X, mdl::CTL_TURN_Y};
-    s.blend_start = {-45, -45};
-    s.blend_end = {45, 45};
-    for (int a = 0; a < kAnims; ++a) {
-        mdlw::Animation anim;
-        anim.bones.resize(kBones);
-        for (int i = 0; i < kBones; ++i)
-            for (int c = 0; c < 6; ++c) anim.bones[std::size_t(i)][std::size_t(c)] = streams[std::size_t((a * 7919 + i * 131 + c * 17) % kCurves)];
-        s.anims.push_back(std::move(anim));
-    }
-    return s;
+    return bench::blended_sequence("blend" + std::to_string(seq), bench::curve_streams(seq));
 }
 
 // Sequences are added until the main file reaches the size.

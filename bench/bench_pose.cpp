@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clock.h"
+#include "bench/blend_sequence.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,32 +27,11 @@
 
 namespace {
 
-constexpr int kBones = mdl::kMaxBones;
-constexpr int kAnims = 4;
-constexpr int kFrames = 40;
-// Distinct curves shared out among the 128 * 6 * 4 channels; identical
-// streams are stored once, which keeps every stream within reach of its
-// 16-bit channel offset.
-constexpr int kCurves = 509;
+using bench::kAnims;
+using bench::kBones;
+using bench::kCurves;
+using bench::kFrames;
 constexpr int kSamples = 32;  // frames evaluated per benchmark iteration
-constexpr double kTwoPi = 6.283185307179586;
-
-// A smooth curve per index: a sine of varied amplitude, phase and speed;
-// every fourth one rests at zero for half its cycle, and small amplitudes
-// repeat values near their peaks, so the compressed streams hold runs with
-// held tails as a modelling tool writes them.
-std::vector<std::int16_t> curve(int p) {
-    const double amplitude = 20 + (p * 37) % 900;
-    const double phase = p * 0.7;
-    const double cycles = 1 + p % 3;
-    std::vector<std::int16_t> v(kFrames);
-    for (int f = 0; f < kFrames; ++f) {
-        double x = amplitude * std::sin(kTwoPi * cycles * f / (kFrames - 1) + phase);
-        if (p % 4 == 0 && x < 0) x = 0;
-        v[f] = std::int16_t(std::lround(x));
-    }
-    return v;
-}
 
 mdlw::Model bench_model() {
     mdlw::Model m;
@@ -72,31 +52,15 @@ mdlw::Model bench_model() {
                      {mdl::CTL_MOVE_Z, 0, 4, 2},
                      {mdl::CTL_TURN_Z, 0, 45, 4}};
 
-    std::vector<mdlw::Stream> streams;
+    const std::vector<mdlw::Stream> streams = bench::curve_streams(0);
     std::size_t entries = 0, run_count = 0;
-    for (int p = 0; p < kCurves; ++p) {
-        streams.push_back(mdlw::compress(curve(p)));
-        entries += streams.back().size();
-        for (std::size_t e = 0; e < streams.back().size(); e += 1 + (std::uint16_t(streams.back()[e]) & 0xFF)) ++run_count;
+    for (const mdlw::Stream& stream : streams) {
+        entries += stream.size();
+        for (std::size_t e = 0; e < stream.size(); e += 1 + (std::uint16_t(stream[e]) & 0xFF)) ++run_count;
     }
     std::fprintf(stderr, "bench model: %d bones, %d animations, %d distinct streams of %zu bytes, %.1f runs each\n",
                  kBones, kAnims, kCurves, entries * 2, double(run_count) / kCurves);
-    mdlw::Sequence s;
-    s.name = "blend4";
-    s.fps = 30;
-    s.frame_count = kFrames;
-    s.blend_count = kAnims;
-    s.blend_type = {mdl::CTL_TURN_X, mdl::CTL_TURN_Y};
-    s.blend_start = {-45, -45};
-    s.blend_end = {45, 45};
-    for (int a = 0; a < kAnims; ++a) {
-        mdlw::Animation anim;
-        anim.bones.resize(kBones);
-        for (int i = 0; i < kBones; ++i)
-            for (int c = 0; c < 6; ++c) anim.bones[i][c] = streams[(a * 7919 + i * 131 + c * 17) % kCurves];
-        s.anims.push_back(anim);
-    }
-    m.sequences.push_back(s);
+    m.sequences.push_back(bench::blended_sequence("blend4", streams));
 
     mdlw::Texture t;
     t.name = "texel";

@@ -93,6 +93,8 @@ mdlw::Model validation(bool separate_textures) {
     return m;
 }
 
+}  // namespace
+
 // Every capacity at once: 128 bones, four controllers with the auxiliary
 // channel, 32 groups, 2048 vertices and normals, streams ending with their
 // files.
@@ -125,6 +127,8 @@ mdlw::Model limits() {
     m.body_parts.push_back(part("body", {sm, mesh_submodel(3, 128, 2)}, 1000));
     return m;
 }
+
+namespace {
 
 // Two- and four-way blends over rotational and translational axes, motion
 // flags, and a rotation channel with a controller on it.

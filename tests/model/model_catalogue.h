@@ -20,4 +20,8 @@ struct Entry {
 
 std::vector<Entry> models();
 
+// The "limits" entry's model: every capacity at once, with streams that end
+// with their files.
+mdlw::Model limits();
+
 }  // namespace catalogue

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fixture_files.h"
+#include "model_catalogue.h"
 #include "model/model_format.h"
 #include "model/stream_walk.h"
 #include "model/validate.h"
@@ -716,47 +717,11 @@ TEST(Validation, OverlappingArraysTakeWorkLinearInTheFile) {
 // A model at every capacity, with the reads that land exactly at a file's
 // end, is accepted.
 TEST(Validation, ModelAtTheLimitsIsAccepted) {
-    mdlw::Model m;
-    for (int i = 0; i < 128; ++i) m.bones.push_back({"b" + std::to_string(i), i - 1});
-    m.bones[127].controller_slot = {0, 1, 2, 3, -1, 3};
-    for (int c = 0; c < 4; ++c) m.controllers.push_back({mdl::CTL_TURN_X << (c % 3), 0, 90, c});
-    m.controllers[3].channel = 4;
-    for (int g = 0; g < 32; ++g) {
-        mdlw::Sequence s;
-        s.name = "g" + std::to_string(g);
-        s.group = g;
-        s.frame_count = g == 31 ? 1 : 6;
-        s.motion_flags = mdl::MOTION_X | mdl::MOTION_Y | mdl::MOTION_Z;
-        s.motion_bone = 127;
-        s.blend_count = g == 1 ? 4 : g == 2 ? 2 : 1;
-        s.anims.resize(std::size_t(s.blend_count));
-        for (auto& a : s.anims) {
-            a.bones.resize(128);
-            a.bones[127][5] = mdlw::runs({{2, 2, {1, 2}}, {0, 0, {}}, {3, 1, {3, 4, 5}}, {1, 3, {6}}});
-        }
-        m.sequences.push_back(s);
-    }
     // The last stream of group 31 is a single one-frame run at the file's
     // end: its successor value is read just past the end, from the padding.
-    m.sequences[31].anims[0].bones[127][5] = mdlw::runs({{1, 1, {9}}});
+    mdlw::Model m = catalogue::limits();
+    // A position channel of group 30 holds one full run as well.
     m.sequences[30].anims[0].bones[127][3] = mdlw::runs({{6, 6, {1, 2, 3, 4, 5, 6}}});
-    for (int t = 0; t < 3; ++t) m.textures.push_back(fixture::solid_texture(1 + 100 * t, 3, std::uint8_t(t)));
-    m.skins = {{0, 1, 2}, {2, 1, 0}};
-    mdlw::BodyPart part = fixture::triangle_part(2048, 1024);
-    mdlw::Submodel& sm = part.submodels[0];
-    sm.vertex_bones.assign(2048, 127);
-    sm.normals.resize(2048);
-    sm.normal_bones.assign(2048, 127);
-    sm.meshes.push_back(sm.meshes[0]);
-    sm.meshes[1].skin_ref = 2;
-    sm.meshes[1].commands = {-3};
-    mdlw::push_vertex(sm.meshes[1].commands, 2047, 2047, 0, 0);
-    mdlw::push_vertex(sm.meshes[1].commands, 0, 1024, 0, 0);
-    mdlw::push_vertex(sm.meshes[1].commands, 1, 0, 0, 0);
-    sm.meshes[1].commands.push_back(0);
-    part.submodels.push_back(sm);
-    part.body_divisor = 1000;
-    m.body_parts.push_back(part);
 
     mdlw::Files built = mdlw::build(m);
     ASSERT_EQ(built.groups.size(), 32u);

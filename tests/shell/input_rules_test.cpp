@@ -14,15 +14,22 @@ ViewState dragging(std::int32_t mode) {
     return v;
 }
 
+// The five numbers of the camera are those of `want`.
+void expect_camera(const ViewState& got, const ViewState& want) {
+    EXPECT_EQ(got.pan_x, want.pan_x);
+    EXPECT_EQ(got.pan_y, want.pan_y);
+    EXPECT_EQ(got.zoom_z, want.zoom_z);
+    EXPECT_EQ(got.turn_y, want.turn_y);
+    EXPECT_EQ(got.turn_x, want.turn_x);
+}
+
 // Before any button is pressed there is no drag: motion changes nothing and
 // asks for no redraw.
 TEST(ShellViewState, MotionBeforeAPressDoesNothing) {
     ViewState v;
     EXPECT_FALSE(apply_motion(v, 300, 20));
     const ViewState initial;
-    EXPECT_EQ(v.pan_x, initial.pan_x);
-    EXPECT_EQ(v.zoom_z, initial.zoom_z);
-    EXPECT_EQ(v.turn_y, initial.turn_y);
+    expect_camera(v, initial);
     EXPECT_EQ(v.last_x, initial.last_x);
     EXPECT_EQ(v.last_y, initial.last_y);
 }
@@ -105,12 +112,7 @@ TEST(ShellButtons, PressSetsTheModeAndAnswersWithARedraw) {
         EXPECT_EQ(v.drag_mode, c.mode);
         EXPECT_EQ(v.last_x, 40);
         EXPECT_EQ(v.last_y, 70);
-        const ViewState initial;
-        EXPECT_EQ(v.pan_x, initial.pan_x);
-        EXPECT_EQ(v.pan_y, initial.pan_y);
-        EXPECT_EQ(v.zoom_z, initial.zoom_z);
-        EXPECT_EQ(v.turn_y, initial.turn_y);
-        EXPECT_EQ(v.turn_x, initial.turn_x);
+        expect_camera(v, ViewState{});
     }
 }
 
@@ -138,8 +140,7 @@ TEST(ShellButtons, SecondButtonSwitchesModeAndEitherReleaseEndsTheDrag) {
         EXPECT_EQ(v.drag_mode, DRAG_NONE);
         const ViewState before = v;
         EXPECT_FALSE(apply_motion(v, 400, 400));
-        EXPECT_EQ(v.turn_y, before.turn_y);
-        EXPECT_EQ(v.pan_x, before.pan_x);
+        expect_camera(v, before);
         EXPECT_EQ(v.last_x, before.last_x);
         EXPECT_EQ(v.last_y, before.last_y);
     }
@@ -171,7 +172,7 @@ TEST(ShellKeys, EffectsLeftToTheWindowSystem) {
         EXPECT_EQ(apply_key(key, 7, v, m, counter), KEY_EFFECT_NONE) << int(key);
     }
     const ViewState initial;
-    EXPECT_EQ(v.zoom_z, initial.zoom_z);
+    expect_camera(v, initial);
     EXPECT_EQ(v.last_x, initial.last_x);
     EXPECT_EQ(m.current_sequence(), 0);
     EXPECT_EQ(m.body(), 0);
