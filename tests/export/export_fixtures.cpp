@@ -51,6 +51,23 @@ void add_run(mdlw::Submodel& sm, bool fan, int bone, int normal_bone, const std:
 
 void end_mesh(mdlw::Submodel& sm) { sm.meshes.back().commands.push_back(0); }
 
+struct RunSpec {
+    bool fan;
+    int bone, normal_bone;
+    std::vector<Vec> points;
+};
+
+// A submodel of one mesh that draws with texture record `texture`, whose
+// size the texels are spread over.
+mdlw::Submodel one_mesh(const std::string& name, int texture, int tex_w, int tex_h, const std::vector<RunSpec>& runs) {
+    mdlw::Submodel sm;
+    sm.name = name;
+    sm.meshes.push_back({texture, 0, {}});
+    for (const RunSpec& r : runs) add_run(sm, r.fan, r.bone, r.normal_bone, r.points, tex_w, tex_h);
+    end_mesh(sm);
+    return sm;
+}
+
 mdlw::Texture texture(const std::string& name, std::int32_t flags, int w, int h, int seed) {
     mdlw::Texture t;
     t.name = name;
@@ -88,7 +105,9 @@ mdlw::Model rig_model() {
     m.bones[0].name = "root";
     m.bones[0].base = {0, 0, 10, 0, 0, 0};
     m.bones[0].scale = {0.01f, 0.01f, 0.1f, 0.01f, 0.01f, 0.01f};
-    m.bones[1].name = "arm";
+    // 32 bytes without a NUL, the last one the first half of a two-byte
+    // character whose second half the field cuts off: "arm", underscores, U+FFFD.
+    m.bones[1].name = "arm" + std::string(28, '_') + "\xc3\xa9";
     m.bones[1].parent = 0;
     m.bones[1].base = {5, 0, 0, 0, 0, 0.3f};
     m.bones[1].scale = {1, 1, 1, 0.01f, 0.01f, 0.01f};
@@ -223,40 +242,17 @@ mdlw::Model rig_model() {
     mdlw::BodyPart head;
     head.name = "head";
     head.body_divisor = 1;
-    for (int s = 0; s < 2; ++s) {
-        mdlw::Submodel sm;
-        sm.name = s ? "lantern" : "dome";
-        sm.meshes.push_back({s ? 0 : 3, 0, {}});
-        if (s == 0) {
-            add_run(sm, true, 4, 4, {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}, 2, 2);
-        } else {
-            add_run(sm, false, 0, 0, {{0, 0, 5}, {1, 0, 5}, {0, 1, 6}}, 4, 2);
-        }
-        end_mesh(sm);
-        head.submodels.push_back(sm);
-    }
+    head.submodels.push_back(one_mesh("dome", 3, 2, 2, {{true, 4, 4, {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}}));
+    head.submodels.push_back(one_mesh("lantern", 0, 4, 2, {{false, 0, 0, {{0, 0, 5}, {1, 0, 5}, {0, 1, 6}}}}));
     m.body_parts.push_back(head);
 
     mdlw::BodyPart tail;
     tail.name = "tail";
     tail.body_divisor = 2;
     tail.submodels.push_back(mdlw::Submodel{"none", {}, {}, {}, {}, {}});
-    {
-        mdlw::Submodel sm;
-        sm.name = "short";
-        sm.meshes.push_back({0, 0, {}});
-        add_run(sm, false, 2, 2, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}, 4, 2);
-        end_mesh(sm);
-        tail.submodels.push_back(sm);
-    }
-    {
-        mdlw::Submodel sm;
-        sm.name = "long";
-        sm.meshes.push_back({2, 0, {}});
-        add_run(sm, false, 1, 1, {{0, 0, 0}, {0, 1, 0}, {2, 0, 1}, {2, 1, 1}, {4, 0, 0}, {4, 1, 0}}, 8, 4);
-        end_mesh(sm);
-        tail.submodels.push_back(sm);
-    }
+    tail.submodels.push_back(one_mesh("short", 0, 4, 2, {{false, 2, 2, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}}}));
+    tail.submodels.push_back(
+        one_mesh("long", 2, 8, 4, {{false, 1, 1, {{0, 0, 0}, {0, 1, 0}, {2, 0, 1}, {2, 1, 1}, {4, 0, 0}, {4, 1, 0}}}}));
     m.body_parts.push_back(tail);
     return m;
 }
@@ -276,13 +272,9 @@ mdlw::Model plain_model() {
     m.skins = {{0}};
     mdlw::BodyPart part;
     part.name = "post";
-    mdlw::Submodel sm;
-    sm.name = "post";
-    sm.meshes.push_back({0, 0, {}});
-    add_run(sm, true, 0, 0, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, 16, 8);
-    add_run(sm, false, 1, 1, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}, {10, 0, 10}}, 16, 8);
-    end_mesh(sm);
-    part.submodels.push_back(sm);
+    part.submodels.push_back(one_mesh("post", 0, 16, 8,
+                                      {{true, 0, 0, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}},
+                                       {false, 1, 1, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}, {10, 0, 10}}}}));
     m.body_parts.push_back(part);
     return m;
 }

@@ -2,8 +2,10 @@
 //   export_helper fixtures DIR       writes the fixture models into DIR
 //   export_helper probe MODEL BODY   prints, as one JSON object, what the
 //       outside reader compares the export with: the raw records (bone names
-//       and parents, sequences, each drawn submodel's command streams and
-//       bone indices, each texture's palette expansion) and, for every
+//       and parents, each bone's base values, its kernel quaternion and rest
+//       model-space matrix, sequences, each drawn submodel's stored vertices,
+//       normals, command streams and bone indices, each texture's palette
+//       expansion) and, for every
 //       "SEQUENCE FRAME" line on standard input, the pose engine's bone
 //       transforms and the drawing pass's model-space vertices at that frame.
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "model/model_loader.h"
+#include "pose/math3d.h"
 #include "pose/model_instance.h"
 #include "pose/pose.h"
 #include "render/draw_context.h"
@@ -38,11 +41,29 @@ void print_records(ModelInstance& m, int body) {
     const mdl::ModelHeader h = m.main_header();
     const std::uint8_t* base = m.header.data();
     std::printf("\"bones\":[");
+    // The rest pose: each bone's base values through the kernel, composed
+    // down the hierarchy as pose evaluation composes a frame's pose.
+    static Mat34 rest[mdl::kMaxBones];
     for (int i = 0; i < h.bone_count(); ++i) {
         const mdl::BoneRecord b = m.bone_record(i);
         std::printf("%s{\"parent\":%d,\"name\":", i ? "," : "", b.parent());
         name_hex(reinterpret_cast<const char*>(b.at), 32);
-        std::printf("}");
+        Quat q;
+        euler_to_quat(Vec3{{b.base(3), b.base(4), b.base(5)}}, q);
+        Mat34 local;
+        quat_to_matrix(q, local);
+        for (int r = 0; r < 3; ++r) local[r][3] = b.base(r);
+        if (b.parent() < 0) {
+            rest[i] = local;
+        } else {
+            mat_compose(rest[b.parent()], local, rest[i]);
+        }
+        std::printf(",\"position\":[%.9g,%.9g,%.9g],\"quat\":[%.9g,%.9g,%.9g,%.9g],\"rest\":[", double(b.base(0)),
+                    double(b.base(1)), double(b.base(2)), double(q[0]), double(q[1]), double(q[2]), double(q[3]));
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 4; ++c) std::printf("%s%.9g", r || c ? "," : "", double(rest[i][r][c]));
+        }
+        std::printf("]}");
     }
     std::printf("],\"sequences\":[");
     for (int i = 0; i < h.sequence_count(); ++i) {
@@ -64,6 +85,11 @@ void print_records(ModelInstance& m, int body) {
         for (int v = 0; v < sm.vertex_count(); ++v)
             std::printf("%s%d", v ? "," : "", base[sm.vertex_bone_offset() + v]);
         int normals = 0;
+        std::printf("],\"vertices\":[");
+        for (int v = 0; v < sm.vertex_count(); ++v) {
+            const Vec3 x = load_vec3(base + sm.vertex_offset() + mdl::kVec3Size * std::size_t(v));
+            std::printf("%s%.9g,%.9g,%.9g", v ? "," : "", double(x[0]), double(x[1]), double(x[2]));
+        }
         std::printf("],\"meshes\":[");
         for (int i = 0; i < sm.mesh_count(); ++i) {
             const mdl::MeshRecord mesh{base + sm.mesh_offset() + mdl::MeshRecord::kSize * std::size_t(i)};

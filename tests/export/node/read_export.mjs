@@ -1,6 +1,8 @@
 // Reads a penwick-export file with three.js, as a web page would (GLTFLoader,
 // then AnimationMixer), and compares it with the model's own records and with
 // the pose engine, through the export helper's probe:
+//   - at rest: bone nodes at their base values, the inverse bind matrices,
+//     positions and normals carried to model space by their bones' rest pose;
 //   - every joint's matrix relative to the axis node and every skinned vertex
 //     (and normal, where its bone is the vertex's) at every key time and half
 //     way between keys, within 1e-4 of the model's size;
@@ -158,6 +160,65 @@ drawnParts.forEach(({ part, p, meshes }, i) => {
     });
 });
 
+// ---- the rest pose, before any animation plays: node values, inverse bind
+// matrices, and the stored vertices and normals carried to model space there
+// The model's size: the rest pose's bounding box, of the vertices or, with
+// none, of the bone origins.
+if (!skinned.length) {
+    const axisInv = axis.matrixWorld.clone().invert();
+    for (const b of bones) {
+        const x = new THREE.Vector3().setFromMatrixPosition(b.matrixWorld).applyMatrix4(axisInv);
+        for (let c = 0; c < 3; ++c) {
+            restLo[c] = Math.min(restLo[c], x.getComponent(c));
+            restHi[c] = Math.max(restHi[c], x.getComponent(c));
+        }
+    }
+}
+const size = Math.hypot(...restHi.map((h, c) => h - restLo[c])) || 1;
+const tolerance = 1e-4 * size;
+{
+    const axisInv = axis.matrixWorld.clone().invert();
+    const restRel = bones.map((b) => new THREE.Matrix4().multiplyMatrices(axisInv, b.matrixWorld));
+    // A kernel Mat34 (rows of four) as a point map and a direction map.
+    const apply = (m, o, x, translate) =>
+        [0, 1, 2].map((r) => m[o + 4 * r] * x[0] + m[o + 4 * r + 1] * x[1] + m[o + 4 * r + 2] * x[2] + (translate ? m[o + 4 * r + 3] : 0));
+    model.bones.forEach((b, j) => {
+        const def = json.nodes[j];
+        check(JSON.stringify(def.translation) === JSON.stringify(b.position.map(f32)), `bone ${j} rest translation`);
+        const len = Math.hypot(...b.quat);
+        const dq = Math.max(...b.quat.map((c, i) => Math.abs(c / len - def.rotation[i])));
+        check(dq <= 1e-6, `bone ${j} rest rotation off by ${dq}`);
+        check(!def.scale && !def.matrix, `bone ${j} has no scale or matrix`);
+        const e = restRel[j].elements;
+        let d = 0;
+        for (let r = 0; r < 3; ++r) {
+            for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(e[4 * c + r] - b.rest[4 * r + c]) * size);
+            d = Math.max(d, Math.abs(e[12 + r] - b.rest[4 * r + 3]));
+        }
+        check(d <= tolerance, `bone ${j} rest matrix off by ${d / size} of the size`);
+    });
+    // The one skin: each inverse bind matrix times its joint's rest matrix
+    // is the identity.
+    (skinned.length ? skinned[0].obj.skeleton.boneInverses : []).forEach((inv, j) => {
+        const e = new THREE.Matrix4().multiplyMatrices(restRel[j], inv).elements;
+        const d = Math.max(...e.map((x, i) => Math.abs(x - (i % 5 === 0 ? 1 : 0)) * (i >= 12 ? 1 : size)));
+        check(d <= tolerance, `joint ${j} inverse bind matrix off by ${d / size} of the size`);
+    });
+    for (const { obj, p, tupleOf, part } of skinned) {
+        const attrs = obj.geometry.attributes;
+        tupleOf.forEach(([vi, ni], gv) => {
+            const vb = part.vertex_bones[vi], nb = part.normal_bones[ni];
+            const want = apply(model.bones[vb].rest, 0, part.vertices.slice(3 * vi, 3 * vi + 3), true);
+            const dp = Math.hypot(...want.map((x, c) => x - attrs.position.getComponent(gv, c)));
+            check(dp <= tolerance, `part ${p} vertex ${vi}: rest position off by ${dp / size}`);
+            const n = new THREE.Vector3(...apply(model.bones[nb].rest, 0, part.normals.slice(3 * ni, 3 * ni + 3), false));
+            n.normalize();
+            const dn = n.distanceTo(new THREE.Vector3().fromBufferAttribute(attrs.normal, gv));
+            check(dn <= 1e-5, `part ${p} normal ${ni} (bone ${nb}, vertex bone ${vb}): rest normal off by ${dn}`);
+        });
+    }
+}
+
 // ---- images and materials
 check((json.images || []).length === model.textures.length, 'one image per texture record');
 for (const [i, tex] of model.textures.entries()) {
@@ -180,18 +241,6 @@ for (const [i, tex] of model.textures.entries()) {
 }
 
 // ---- animations
-if (!skinned.length) {
-    const axisInv = axis.matrixWorld.clone().invert();
-    for (const b of bones) {
-        const x = new THREE.Vector3().setFromMatrixPosition(b.matrixWorld).applyMatrix4(axisInv);
-        for (let c = 0; c < 3; ++c) {
-            restLo[c] = Math.min(restLo[c], x.getComponent(c));
-            restHi[c] = Math.max(restHi[c], x.getComponent(c));
-        }
-    }
-}
-const size = Math.hypot(...restHi.map((h, c) => h - restLo[c])) || 1;
-const tolerance = 1e-4 * size;
 const expected = sequenceArg ? sequenceArg.split(',').map(Number) : model.sequences.map((_, i) => i);
 const animDefs = json.animations || [];
 check(animDefs.length === (boneCount ? expected.length : 0), `${animDefs.length} animations`);
