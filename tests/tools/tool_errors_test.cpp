@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -227,8 +228,39 @@ TEST(ToolErrors, SampleReportsAnUnwritableOutput) {
     }
 }
 
+// glTF holds finite numbers only: a model the viewer loads whose rest pose,
+// vertices or pose are not finite is refused with status 3 and the part
+// named, and nothing is written.
+TEST(ToolErrors, ExportRefusesValuesThatAreNotFinite) {
+    const struct {
+        const char* name;
+        void (*spoil)(mdlw::Model&);
+        const char* says;
+    } cases[] = {
+        {"nan_base", [](mdlw::Model& m) { m.bones[0].base[1] = NAN; }, "bone 0's rest pose"},
+        {"inf_vertex", [](mdlw::Model& m) { m.body_parts[1].submodels[0].vertices[2].z = INFINITY; },
+         "a vertex of part 1 submodel 0"},
+        // 630 hundredths times a scale near the float limit overflows.
+        {"overflow", [](mdlw::Model& m) { m.bones[0].scale[5] = 3e38f; }, "bone 0's pose in sequence 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mdlw::Model model = shellfix::figure_model();
+        c.spoil(model);
+        const std::string path = testfs::temp_path(std::string(c.name) + ".mdl");
+        const std::string glb = testfs::temp_path(std::string(c.name) + ".glb");
+        mdlw::write(model, path);
+        ASSERT_EQ(run({toolrun::kInfo, path}).status, 0);  // the viewer's loader takes it
+        const toolrun::Result r = run({toolrun::kExport, path, "-o", glb});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(std::string(c.says) + " is not a finite number"), std::string::npos) << r.err;
+        EXPECT_FALSE(toolrun::file_exists(glb));
+    }
+}
+
 TEST(ToolErrors, HelpGoesToStandardOutput) {
-    for (const char* tool : {toolrun::kInfo, toolrun::kShot}) {
+    for (const char* tool : {toolrun::kInfo, toolrun::kShot, toolrun::kExport}) {
         toolrun::Result r = run({tool, "--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("usage: penwick-", 0), 0u) << r.out;

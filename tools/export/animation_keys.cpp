@@ -41,9 +41,10 @@ LocalPose engine_pose(ModelInstance& m, float frame) {
     for (Quat& q : p.rotation) {
         const double len =
             std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
-        if (len > 0) {
+        // A rotation that is not finite stays so, and the export is refused.
+        if (len > 0 && std::isfinite(len)) {
             for (int c = 0; c < 4; ++c) q[c] = float(q[c] / len);
-        } else {
+        } else if (len == 0) {
             q = Quat{{0, 0, 0, 1}};
         }
     }

@@ -79,6 +79,11 @@ bool export_textures(const ModelInstance& m, ExportModel& out, std::string& erro
 // origins when there are none); the scale the animation keys are compared at.
 double model_size(const ExportModel& model);
 
+// What in the export is not a finite number ("bone 3's rest pose", ...),
+// empty when every value is: glTF carries finite numbers only, and a model
+// whose values or pose overflow has no file a reader would accept.
+std::string non_finite_part(const ExportModel& model);
+
 // animation_keys.cpp: samples sequence `sequence` through the pose engine
 // under the viewer's start settings.
 AnimationOut export_animation(ModelInstance& m, int sequence, double size);

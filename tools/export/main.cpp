@@ -32,7 +32,8 @@ void usage(std::FILE* out) {
         "                        sequence)\n"
         "  --help                show this text\n"
         "Exit status: 0 written, 1 the model could not be loaded (the viewer's message),\n"
-        "2 bad options, 3 the output could not be written.\n",
+        "2 bad options, 3 the output could not be written (or would not be glTF: over\n"
+        "4 GiB, or a value that is not a finite number).\n",
         out);
 }
 
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
     const double size = gltfx::model_size(out);
     for (int s : sequences) out.animations.push_back(gltfx::export_animation(model, s, size));
 
+    if (const std::string part = gltfx::non_finite_part(out); !part.empty()) {
+        std::fprintf(stderr, "penwick-export: %s is not a finite number, which glTF cannot hold\n", part.c_str());
+        return kExitUnwritable;
+    }
     const std::vector<std::uint8_t> glb = gltfx::glb_bytes(out);
     if (glb.empty()) {
         std::fprintf(stderr, "penwick-export: the export would pass binary glTF's limit of 4 GiB\n");

@@ -266,6 +266,42 @@ bool export_textures(const ModelInstance& m, ExportModel& out, std::string& erro
     return true;
 }
 
+namespace {
+
+bool finite(const float* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(v[i])) return false;
+    }
+    return true;
+}
+
+bool finite(const std::vector<float>& v) { return finite(v.data(), v.size()); }
+
+}  // namespace
+
+std::string non_finite_part(const ExportModel& model) {
+    for (std::size_t b = 0; b < model.bones.size(); ++b) {
+        const BoneNode& n = model.bones[b];
+        if (!finite(n.translation, 3) || !finite(n.rotation, 4) || !finite(n.inverse_bind, 16)) {
+            return "bone " + std::to_string(b) + "'s rest pose";
+        }
+    }
+    for (std::size_t m = 0; m < model.meshes.size(); ++m) {
+        for (const Primitive& p : model.meshes[m].primitives) {
+            // Normals and texture coordinates are finite by construction.
+            if (!finite(p.positions)) return "a vertex of " + model.meshes[m].name;
+        }
+    }
+    for (const AnimationOut& a : model.animations) {
+        for (std::size_t b = 0; b < a.translations.size(); ++b) {
+            if (!finite(a.translations[b]) || !finite(a.rotations[b])) {
+                return "bone " + std::to_string(b) + "'s pose in sequence " + std::to_string(a.sequence);
+            }
+        }
+    }
+    return {};
+}
+
 double model_size(const ExportModel& model) {
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     bool any = false;
