@@ -5,12 +5,16 @@
 # right drag turns the view and back, "save PNG" writes the view, and
 # rewriting the model's files reloads them with the settings kept, while a
 # damaged rewrite shows its reason and keeps the last good model on screen.
-#   inspect_e2e_test.sh PENWICK_INSPECT PENWICK_SHOT WRITE_MODEL XSHOT
+#   inspect_e2e_test.sh PENWICK_INSPECT PENWICK_SHOT WRITE_MODEL XSHOT SWAP_COUNTER.so
+# The swap counter (tools/soak) counts the inspector's frames from outside
+# it: waits are bounded by frames drawn, not by seconds, so a slow machine
+# only takes longer.
 set -u
 inspect=$1
 shot=$2
 write_model=$3
 xshot=$4
+swap_counter=$5
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/xvfb.sh"
 
@@ -33,27 +37,40 @@ give_up() {
     echo "--- inspector stderr"; cat "$work/stderr" 2>/dev/null
     exit 1
 }
-eventually() {  # retries a command for up to 20 s
-    for _ in $(seq 200); do
+# Buffer swaps of the window, as the counter last wrote them (every 64).
+swaps() {
+    if [ -s "$work/swaps" ]; then awk '{ s += $2 } END { print s + 0 }' "$work/swaps"; else echo 0; fi
+}
+# Retries a command until it succeeds; false once the inspector has drawn
+# 600 more frames, and at least 3 s have passed (it looks at the model's
+# files every 0.5 s, whatever its frame rate), or has ended. It redraws
+# continuously and takes in one queued button event a frame.
+eventually() {
+    local limit=$(($(swaps) + 600)) not_before=$((SECONDS + 3))
+    while :; do
         "$@" >/dev/null 2>&1 && return 0
+        kill -0 "$inspect_pid" 2>/dev/null || return 1
+        [ "$(swaps)" -lt "$limit" ] || [ "$SECONDS" -lt "$not_before" ] || return 1
         sleep 0.1
     done
-    return 1
 }
 
 model="$work/tinker.mdl"
 "$write_model" sample "$model" || give_up "cannot write the sample"
 
-(cd "$work" && exec "$inspect" "$model") >"$work/stdout" 2>"$work/stderr" &
+# The sanitizers' runtime would refuse a preloaded library ahead of it;
+# the counter calls nothing it instruments.
+(cd "$work" && PENWICK_SWAP_COUNT_FILE="$work/swaps" LD_PRELOAD="$swap_counter" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" exec "$inspect" "$model") \
+    >"$work/stdout" 2>"$work/stderr" &
 inspect_pid=$!
+# While the inspector runs, the wait for its window has no limit of its own.
 win=""
-for _ in $(seq 300); do
-    win=$(xdotool search --name '^penwick-inspect: ' 2>/dev/null | head -n1)
-    [ -n "$win" ] && break
+until [ -n "$win" ]; do
     kill -0 "$inspect_pid" 2>/dev/null || give_up "the inspector exited before showing a window"
     sleep 0.1
+    win=$(xdotool search --name '^penwick-inspect: ' 2>/dev/null | head -n1)
 done
-[ -n "$win" ] || give_up "no inspector window"
 
 # Panels 380 pixels wide on the left, the 3-D view a 512 x 512 square right
 # of them. Without a window manager the window sits at (-1, -1).

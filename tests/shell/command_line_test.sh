@@ -44,7 +44,7 @@ check_banner() {
     local name=$1
     shift
     local out="$work/$name.out"
-    timeout 30 "$penwick" "$@" >"$out" 2>"$work/$name.err"
+    "$penwick" "$@" >"$out" 2>"$work/$name.err"
     local rc=$?
     [ "$rc" -eq 1 ] || fail "$name: exit status $rc, expected 1"
     [ "$(wc -l <"$out")" -eq 16 ] || fail "$name: expected 16 lines, got $(wc -l <"$out")"
@@ -64,7 +64,7 @@ check_banner glut_option_only -iconic
 check_failure() {
     local name=$1 prefix=$2 path=$3
     local out="$work/$name.out"
-    timeout 30 "$penwick" "$path" >"$out" 2>"$work/$name.err"
+    "$penwick" "$path" >"$out" 2>"$work/$name.err"
     local rc=$?
     [ "$rc" -eq 1 ] || fail "$name: exit status $rc, expected 1"
     [ "$(wc -l <"$out")" -eq 1 ] || fail "$name: expected one line, got: $(cat "$out")"

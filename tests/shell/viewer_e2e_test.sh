@@ -3,7 +3,10 @@
 # title, the picture against a stored reference, the information window
 # following n, p and b, s hiding and showing it, a right drag turning the
 # view, h printing the key list and Escape ending with status 0.
-#   viewer_e2e_test.sh PENWICK MAKE_FIXTURE XSHOT REFERENCE.png
+#   viewer_e2e_test.sh PENWICK MAKE_FIXTURE XSHOT REFERENCE.png SWAP_COUNTER.so
+# The swap counter (tools/soak) counts the viewer's frames from outside it:
+# waits are bounded by frames drawn, not by seconds, so a slow machine only
+# takes longer.
 # With PENWICK_REGENERATE_REFERENCE=1 the reference is written instead of
 # compared (look at it before committing it).
 set -u
@@ -11,6 +14,7 @@ penwick=$1
 make_fixture=$2
 xshot=$3
 reference=$4
+swap_counter=$5
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/xvfb.sh"
 
@@ -42,8 +46,33 @@ mkdir -p "$models"
 "$make_fixture" "$models" || give_up "cannot write the fixtures"
 model="$models/figure.mdl"
 
-"$penwick" "$model" >"$work/stdout" 2>"$work/stderr" &
+# The sanitizers' runtime would refuse a preloaded library ahead of it;
+# the counter calls nothing it instruments.
+PENWICK_SWAP_COUNT_FILE="$work/swaps" LD_PRELOAD="$swap_counter" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
+    "$penwick" "$model" >"$work/stdout" 2>"$work/stderr" &
 viewer_pid=$!
+
+# Buffer swaps of both windows together, as the counter last wrote them
+# (every 64 swaps).
+swaps() {
+    if [ -s "$work/swaps" ]; then awk '{ s += $2 } END { print s + 0 }' "$work/swaps"; else echo 0; fi
+}
+# How long a wait may last: 600 swaps, about 300 frames of each window. The
+# viewer redraws continuously and takes in pending input before each frame,
+# so what it was asked to do shows within a frame or two.
+patience=600
+# Retries a command until it succeeds; false once the viewer has drawn
+# `patience` swaps more or has ended.
+eventually() {
+    local limit=$(($(swaps) + patience))
+    while :; do
+        "$@" >/dev/null 2>&1 && return 0
+        kill -0 "$viewer_pid" 2>/dev/null || return 1
+        [ "$(swaps)" -lt "$limit" ] || return 1
+        sleep 0.1
+    done
+}
 
 # Poll rather than `xdotool search --sync`, which waits forever when the
 # viewer dies before mapping its window. While the viewer runs, the wait has
@@ -58,15 +87,6 @@ done
 # Within one run the renderer is deterministic, so the text of the
 # information window must match exactly; the main view may differ in a few
 # edge pixels where the same turn is reached by another angle (-125 and 235).
-# Retries a command for up to 15 s: the viewer redraws continuously, and a
-# loaded machine may take a while to show a change.
-eventually() {
-    for _ in $(seq 150); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # Without a window manager the window sits at (-1, -1); a capture needs it
 # wholly on the screen.
@@ -94,15 +114,12 @@ info_matches() { grab_info "$work/now.png" && "$xshot" compare "$1" "$work/now.p
 info_differs() { grab_info "$work/now.png" && "$xshot" differs "$1" "$work/now.png"; }
 map_state() { xwininfo -id "$info" | awk '/Map State:/ { print $3 }'; }
 is_mapped_as() { [ "$(map_state)" = "$1" ]; }
-stable_capture() {  # grab until two frames in a row agree
+grabs_agree() {  # two grabs in a row, kept as NAME.png, are the same picture
     local name=$1 grabber=$2
-    for _ in $(seq 50); do
-        "$grabber" "$work/$name.png" && "$grabber" "$work/$name-again.png" &&
-            "$xshot" compare "$work/$name.png" "$work/$name-again.png" 0 0 >/dev/null && return 0
-        sleep 0.2
-    done
-    return 1
+    "$grabber" "$work/$name.png" && "$grabber" "$work/$name-again.png" &&
+        "$xshot" compare "$work/$name.png" "$work/$name-again.png" 0 0
 }
+stable_capture() { eventually grabs_agree "$@"; }
 
 # The first sequence is still, so the picture does not depend on timing. The
 # comparison is retried: on a loaded machine the information window may
@@ -177,10 +194,8 @@ eventually grep -q "s            - toggle subwindow on/off" "$work/stdout" || fa
 
 # Escape: the key press ends the process, so sending the release fails.
 key Escape
-for _ in $(seq 150); do
-    kill -0 "$viewer_pid" 2>/dev/null || break
-    sleep 0.1
-done
+limit=$(($(swaps) + patience))
+while kill -0 "$viewer_pid" 2>/dev/null && [ "$(swaps)" -lt "$limit" ]; do sleep 0.1; done
 if kill -0 "$viewer_pid" 2>/dev/null; then
     fail "Escape did not end the viewer"
 else
