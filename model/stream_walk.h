@@ -1,14 +1,15 @@
 // Walks over the two kinds of stream a file holds, for validation: mesh
 // command streams and run-length animation value streams. Streams may share
 // entries (meshes that share commands, channels that share runs, a stream
-// that runs on into the next), so the walks remember what they learnt and the
+// that runs on into the next), so the walks share what they learn and the
 // work follows the size of the file.
 //
-// What is remembered is kept flat and small: at every start asked about, and
-// at the entries where a stream crosses a kCheckpointSpan boundary of the
-// buffer. A walk that joins a stream walked before goes on at most one span
-// to the next remembered entry, so no entry is walked more than a bounded
-// number of times, while memory stays a small fraction of the file.
+// For value streams what is remembered is kept flat and small: at every start
+// asked about, and at the entries where a stream crosses a kCheckpointSpan
+// boundary of the buffer. A walk that joins a stream walked before goes on at
+// most one span to the next remembered entry, so no entry is walked more than
+// a bounded number of times, while memory stays a small fraction of the file.
+// Command streams are summarised all at once (summarize_commands).
 #pragma once
 
 #include <cstdint>
@@ -84,20 +85,20 @@ struct CommandSummary {
     std::int32_t min_normal = INT32_MAX, max_normal = INT32_MIN;
 };
 
-class CommandWalker {
-public:
-    explicit CommandWalker(const FileBuffer& f) : f_(f) {}
-    CommandSummary walk(std::int64_t start);
-
-private:
-    struct Mark {
-        std::int64_t at;
-        CommandSummary own;  // what the entries from `at` to the next mark hold
-    };
-    const FileBuffer& f_;
-    PositionTable<CommandSummary> memo_;
-    std::vector<Mark> marks_;  // scratch of one walk, kept for its capacity
-};
+// The summaries of the command streams that start at `starts` (in any order,
+// repeats allowed), one per start in the same order. Streams may share
+// entries in two ways, and neither multiplies the work:
+// - streams that meet at a count entry go on as one: all of them advance
+//   together in one forward sweep over the buffer, so a count entry is read
+//   once however many streams pass it;
+// - strips of streams that never meet may cover the same bytes (a stream
+//   started one entry into a long strip reads that strip's indices as counts
+//   of its own): a long strip's extremes come from block tables over the
+//   buffer, not from its vertex groups one by one.
+// The work follows the size of the buffer, for any starts: `reads`, when
+// given, gains the entries, vertex groups and table blocks read.
+std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::vector<std::int64_t>& starts,
+                                               std::int64_t* reads = nullptr);
 
 // Dense memory of the reach at every position of one span of a buffer: the
 // animation arrays of one sequence and the streams they start. Each walk in

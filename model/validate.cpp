@@ -362,7 +362,7 @@ public:
         arrays_.push_back({key, key + count, 0});
     }
 
-    void build(const FileBuffer& f, CommandWalker& commands) {
+    void build(const FileBuffer& f, std::int64_t& command_reads) {
         std::sort(arrays_.begin(), arrays_.end(), [](const Run& a, const Run& b) { return a.key < b.key; });
         for (const Run& a : arrays_) {
             if (!runs_.empty() && a.key <= runs_.back().end) {
@@ -378,24 +378,25 @@ public:
             n += std::size_t(r.end - r.key);
         }
         n_ = n;
+        std::vector<int64_t> starts;
+        starts.reserve(n);
+        for_each_record(f, [&](const MeshRecord& mesh) { starts.push_back(mesh.command_offset()); });
+        commands_ = summarize_commands(f, starts, &command_reads);
         negative_.assign(n + 1, 0);
         failing_.assign(n + 1, 0);
         normals_.assign(n + 1, 0);
         top_.assign(2 * n, Top{});
         std::size_t i = 0;
-        for (const Run& r : runs_) {
-            for (int64_t k = r.key; k < r.end; ++k, ++i) {
-                const int64_t at = (k & 0xFFFFFFFF) * int64_t(MeshRecord::kSize) + (k >> 32);
-                const MeshRecord mesh{f.data() + at};
-                const std::int32_t count = mesh.normal_count();
-                const CommandSummary c = commands.walk(mesh.command_offset());
-                negative_[i + 1] = negative_[i] + (count < 0);
-                failing_[i + 1] = failing_[i] + (!c.ends || c.min_vertex < 0 || c.min_normal < 0);
-                // Capped above the limit: a sum past it fails however far past.
-                normals_[i + 1] = normals_[i] + std::clamp<int64_t>(count, 0, kMaxSubmodelNormals + 1);
-                top_[n + i] = Top{c.max_vertex, c.max_normal};
-            }
-        }
+        for_each_record(f, [&](const MeshRecord& mesh) {
+            const std::int32_t count = mesh.normal_count();
+            const CommandSummary& c = commands_[i];
+            negative_[i + 1] = negative_[i] + (count < 0);
+            failing_[i + 1] = failing_[i] + (!c.ends || c.min_vertex < 0 || c.min_normal < 0);
+            // Capped above the limit: a sum past it fails however far past.
+            normals_[i + 1] = normals_[i] + std::clamp<int64_t>(count, 0, kMaxSubmodelNormals + 1);
+            top_[n + i] = Top{c.max_vertex, c.max_normal};
+            ++i;
+        });
         for (std::size_t j = n; j-- > 1;) top_[j] = merge(top_[2 * j], top_[2 * j + 1]);
     }
 
@@ -412,6 +413,8 @@ public:
         return negative_[r.end] != negative_[r.first] || normal_sum(r) > kMaxSubmodelNormals;
     }
     int64_t normal_sum(Range r) const { return normals_[r.end] - normals_[r.first]; }
+    // The command stream of record i of the table.
+    const CommandSummary& commands(std::size_t i) const { return commands_[i]; }
     std::size_t size() const { return n_; }
 
     bool commands_bad(Range r, int64_t vertices, int64_t normals) const {
@@ -429,6 +432,15 @@ private:
         int64_t key, end;
         std::size_t base;
     };
+    // Calls visit(mesh) for each distinct record, in table order.
+    template <class Visit>
+    void for_each_record(const FileBuffer& f, Visit visit) const {
+        for (const Run& r : runs_) {
+            for (int64_t k = r.key; k < r.end; ++k) {
+                visit(MeshRecord{f.data() + (k & 0xFFFFFFFF) * int64_t(MeshRecord::kSize) + (k >> 32)});
+            }
+        }
+    }
     struct Top {
         std::int32_t vertex = INT32_MIN, normal = INT32_MIN;
     };
@@ -439,10 +451,11 @@ private:
     std::vector<std::int32_t> negative_, failing_;  // prefix counts
     std::vector<int64_t> normals_;                  // prefix sums
     std::vector<Top> top_;                          // max tree, leaves at n_ ..
+    std::vector<CommandSummary> commands_;          // per record
 };
 
 Fault check_submodel(const FileBuffer& f, const ModelHeader& h, const SubmodelRecord& sm, const FaultPlace& where,
-                     const MeshTable& table, CommandWalker& commands) {
+                     const MeshTable& table) {
     const int64_t meshes = sm.mesh_count(), vertices = sm.vertex_count();
     if (meshes < 0) return make(Reason::negative, where, "mesh_count", {meshes});
     if (!inside(f, sm.mesh_offset(), meshes, MeshRecord::kSize)) {
@@ -484,7 +497,7 @@ Fault check_submodel(const FileBuffer& f, const ModelHeader& h, const SubmodelRe
     if (!table.commands_bad(range, vertices, normals)) return {};
     for (int64_t m = 0; m < meshes; ++m) {
         const MeshRecord mesh = mesh_at(m);
-        const CommandSummary c = commands.walk(mesh.command_offset());
+        const CommandSummary& c = table.commands(range.first + std::size_t(m));
         if (!c.ends) {
             return make(Reason::commands_past_end, mesh_place(m), "", {mesh.command_offset(), int64_t(f.size)});
         }
@@ -543,12 +556,11 @@ Fault check_body_parts(const FileBuffer& f, const ModelHeader& h, ValidationWork
             table.add_array(sm.mesh_offset(), sm.mesh_count());
         }
     }
-    CommandWalker commands(f);
-    table.build(f, commands);
+    table.build(f, work.command_reads);
     work.records += std::int64_t(submodels.size()) + std::int64_t(table.size());
     for (const Named& s : submodels) {
         const FaultPlace where = place_of(Kind::submodel, {s.part, s.index});
-        if (Fault r = check_submodel(f, h, SubmodelRecord{f.data() + s.offset}, where, table, commands)) return r;
+        if (Fault r = check_submodel(f, h, SubmodelRecord{f.data() + s.offset}, where, table)) return r;
     }
     return part_fault;
 }

@@ -72,12 +72,14 @@ struct Fault {
 std::string describe(const Fault& fault);
 
 // How many body part, submodel and mesh records the checks of a sound file
-// visited, and how many run headers the animation checks stepped over, so
-// that a test can bound the work by the size of the file instead of by a
-// clock.
+// visited, how many run headers the animation checks stepped over, and how
+// many command entries, vertex groups and table blocks the command checks
+// read, so that a test can bound the work by the size of the file instead of
+// by a clock.
 struct ValidationWork {
     std::int64_t records = 0;
     std::int64_t runs = 0;
+    std::int64_t command_reads = 0;
 };
 
 // Any main or texture file: large enough for the header.

@@ -714,6 +714,109 @@ TEST(Validation, OverlappingArraysTakeWorkLinearInTheFile) {
     EXPECT_THAT(err.reason, testing::StartsWith("body part 0, submodel 101, mesh 599: the command stream at offset"));
 }
 
+// Command summaries against a walk of each stream on its own, over buffers of
+// short and long strips (long ones take the block tables), fans, closing
+// zeros, indices either side of 0 and streams running off the end, from
+// every byte of the buffer, odd ones too.
+TEST(CommandSummaries, EqualAWalkOfEachStream) {
+    const auto walk = [](const Bytes& b, std::int64_t p) {
+        mdl::CommandSummary s;
+        const std::int64_t size = std::int64_t(b.size());
+        for (;;) {
+            if (p < 0 || p + 2 > size) {
+                s.ends = false;
+                return s;
+            }
+            const std::int64_t n = std::int16_t(b[std::size_t(p)] | b[std::size_t(p) + 1] << 8);
+            if (n == 0) return s;
+            const std::int64_t end = p + 2 + 8 * std::abs(n);
+            if (end > size) {
+                s.ends = false;
+                return s;
+            }
+            for (std::int64_t g = p + 2; g < end; g += 8) {
+                const std::int32_t v = std::int16_t(b[std::size_t(g)] | b[std::size_t(g) + 1] << 8);
+                const std::int32_t nm = std::int16_t(b[std::size_t(g) + 2] | b[std::size_t(g) + 3] << 8);
+                s.min_vertex = std::min(s.min_vertex, v), s.max_vertex = std::max(s.max_vertex, v);
+                s.min_normal = std::min(s.min_normal, nm), s.max_normal = std::max(s.max_normal, nm);
+            }
+            p = end;
+        }
+    };
+    std::uint32_t state = 12345;
+    const auto next = [&](std::uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    for (int round = 0; round < 6; ++round) {
+        Bytes b(std::size_t(3000 + 1500 * round));
+        for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+            const std::uint32_t kind = next(16);
+            const std::int32_t v = kind == 0  ? 0
+                                   : kind < 4 ? std::int32_t(next(200)) - 100  // a long strip or fan, or an index
+                                   : kind < 6 ? -std::int32_t(next(8))
+                                              : std::int32_t(next(2048)) - (kind == 6 ? 3000 : 0);
+            put_i16(b, i, std::int16_t(v));
+        }
+        const mdl::FileBuffer file = mdl::make_file_buffer(b.data(), b.size());
+        std::vector<std::int64_t> starts;
+        for (std::int64_t p = -3; p < std::int64_t(b.size()) + 3; ++p) starts.push_back(p);
+        std::reverse(starts.begin() + round, starts.end());  // any order, and repeats
+        starts.push_back(starts[0]);
+        const std::vector<mdl::CommandSummary> got = mdl::summarize_commands(file, starts);
+        ASSERT_EQ(got.size(), starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const mdl::CommandSummary want = walk(b, starts[i]);
+            ASSERT_EQ(got[i].ends, want.ends) << "round " << round << ", start " << starts[i];
+            if (!want.ends) continue;  // what a stream that runs off holds matters to nobody
+            EXPECT_EQ(got[i].min_vertex, want.min_vertex) << "round " << round << ", start " << starts[i];
+            EXPECT_EQ(got[i].max_vertex, want.max_vertex) << "round " << round << ", start " << starts[i];
+            EXPECT_EQ(got[i].min_normal, want.min_normal) << "round " << round << ", start " << starts[i];
+            EXPECT_EQ(got[i].max_normal, want.max_normal) << "round " << round << ", start " << starts[i];
+        }
+    }
+}
+
+// One long command stream whose every entry is 2047, a strip of 2047 vertex
+// groups, read from 8189 neighbouring starts: each start walks a chain of
+// strips of its own over the same bytes, and no two chains meet. Reading
+// each strip group by group, chain after chain, took time of the number of
+// starts times the stream (a 1 MB file took 1.7 s, a 10 MB one 20 s).
+TEST(Validation, CommandStreamsThatNeverMeetTakeWorkLinearInTheFile) {
+    constexpr int kStride = 1 + 2047 * 4;  // entries from one count to the next
+    mdlw::Model m = base_model();
+    mdlw::Submodel& sm = sub(m);
+    sm.vertex_bones.assign(2048, 0);
+    sm.vertices.resize(2048);
+    sm.normal_bones.assign(2048, 0);
+    sm.normals.resize(2048);
+    std::vector<std::int16_t> stream(3 * kStride, 2047);
+    stream.resize(stream.size() + kStride + 1, 0);  // where every chain meets its closing 0
+    sm.meshes.assign(kStride, mdlw::Mesh{1, 0, {0}});
+    sm.meshes[0] = mdlw::Mesh{1, 2048, stream};
+    mdlw::Files built = mdlw::build(m);
+    const std::size_t meshes = mesh_at(built.main);
+    const std::int32_t first = get_i32(built.main, meshes + 4);
+    for (std::size_t i = 1; i < std::size_t(kStride); ++i) {
+        put_i32(built.main, meshes + 20 * i + 4, first + 2 * std::int32_t(i));
+    }
+    mdl::LoadError err = load_files(built);
+    ASSERT_FALSE(err) << err.message();
+    const mdl::FileBuffer file = mdl::make_file_buffer(built.main.data(), built.main.size());
+    mdl::ValidationWork work;
+    EXPECT_FALSE(mdl::check_main_file(file, &work));
+    // Group by group, chain by chain, it was about 170 reads a byte.
+    EXPECT_LT(work.command_reads, std::int64_t(16 * file.size)) << "of a file of " << file.size << " bytes";
+
+    // A vertex past the submodel's in the third strip of mesh 0's chain is
+    // found there (other chains read the entry as a count, s, t or normal).
+    put_i16(built.main, std::size_t(first) + 2 * (2 * kStride + 1 + 4 * 100), 2048);
+    err = load_files(built);
+    EXPECT_EQ(err.reason,
+              "body part 0, submodel 0, mesh 0: vertex index 2048 in the command stream is not below "
+              "its vertex count 2048");
+}
+
 // A model at every capacity, with the reads that land exactly at a file's
 // end, is accepted.
 TEST(Validation, ModelAtTheLimitsIsAccepted) {
