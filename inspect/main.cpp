@@ -10,12 +10,12 @@
 #include <imgui_impl_opengl2.h>
 
 #include <cstdio>
-#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "inspect/inspector.h"
+#include "inspect/mouse_queue.h"
 #include "inspect/panels.h"
 #include "inspect/scene.h"
 #include "inspect/script.h"
@@ -29,9 +29,8 @@ namespace {
 constexpr std::uint32_t kPollMs = 500;  // how often the model's files are looked at
 
 inspect::Inspector inspector;
-ViewState camera_view;
-DrawContext inspect_draw;  // drawing's light and scratch, for the window and the shots  // the camera and the tracking
-                           // of mouse drags, as in the viewer
+ViewState camera_view;     // the camera and the tracking of mouse drags, as in the viewer
+DrawContext inspect_draw;  // drawing's light and scratch, for the window and the shots
 inspect::PanelState ui;
 // Names for the model textures of every load, in the window's context.
 mdl::GlTextureUploader inspect_uploader;
@@ -40,13 +39,8 @@ int window_height = 640;
 std::uint32_t prev_tick = 0;
 std::uint32_t last_poll = 0;
 
-// ImGui 1.86 reads the buttons' state once a frame, so a press and its
-// release that arrive between two frames (a quick click, or xdotool's) would
-// never be seen. Button events wait here and reach ImGui one a frame.
-struct ButtonEvent {
-    int button, state, x, y;
-};
-std::deque<ButtonEvent> pending_buttons;
+// Mouse events for ImGui, handed over a few a frame (mouse_queue.h).
+inspect::MouseQueue pending_mouse;
 
 void usage(std::FILE* out) {
     std::fputs(
@@ -122,10 +116,12 @@ void display() {
     reload_if_changed(now);
     inspect::play_time(*inspector.model, inspector.settings, dt);
 
-    if (!pending_buttons.empty()) {
-        const ButtonEvent e = pending_buttons.front();
-        pending_buttons.pop_front();
-        ImGui_ImplGLUT_MouseFunc(e.button, e.state, e.x, e.y);
+    for (const inspect::MouseEvent& e : inspect::take_frame_events(pending_mouse)) {
+        if (e.is_button) {
+            ImGui_ImplGLUT_MouseFunc(e.button, e.state, e.x, e.y);
+        } else {
+            ImGui_ImplGLUT_MotionFunc(e.x, e.y);
+        }
     }
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
@@ -158,16 +154,18 @@ void on_window_reshape(int width, int height) {
 bool in_view_area(int x) { return x >= inspect::kPanelWidth && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId); }
 
 void on_window_mouse(int button, int state, int x, int y) {
-    pending_buttons.push_back({button, state, x, y});
+    pending_mouse.push_back({true, button, state, x, y});
     // A press over the panels is theirs; a release always ends a view drag.
     if (state == GLUT_DOWN && !in_view_area(x)) return;
     apply_button(camera_view, button, state, x, y);
 }
 
 void on_window_motion(int x, int y) {
-    ImGui_ImplGLUT_MotionFunc(x, y);
+    pending_mouse.push_back({false, 0, 0, x, y});
     apply_motion(camera_view, x, y);
 }
+
+void on_window_passive_motion(int x, int y) { pending_mouse.push_back({false, 0, 0, x, y}); }
 
 void on_window_wheel(int button, int direction, int x, int y) {
     ImGui_ImplGLUT_MouseWheelFunc(button, direction, x, y);
@@ -261,7 +259,7 @@ int main(int argc, char** argv) {
     glutReshapeFunc(on_window_reshape);
     glutMouseFunc(on_window_mouse);
     glutMotionFunc(on_window_motion);
-    glutPassiveMotionFunc(ImGui_ImplGLUT_MotionFunc);
+    glutPassiveMotionFunc(on_window_passive_motion);
     glutMouseWheelFunc(on_window_wheel);
     glutKeyboardFunc(on_window_key);
     glutKeyboardUpFunc(ImGui_ImplGLUT_KeyboardUpFunc);

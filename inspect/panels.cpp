@@ -40,7 +40,7 @@ void sequences_panel(Inspector& in) {
         }
         ImGui::PopID();
         const int frames = r.frame_count();
-        const int ms = frames < 2 || r.fps() == 0 ? 0 : int((frames - 1) / double(r.fps()) * 1000);
+        const int ms = tools::sequence_length_ms_at(m, i);
         ImGui::TableNextColumn();
         ImGui::Text("%g", double(r.fps()));
         ImGui::TableNextColumn();

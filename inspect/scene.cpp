@@ -88,12 +88,20 @@ bool write_shot(ModelInstance& m, DrawContext& dc, const Settings& s, const View
     // shares them, or the picture would come out untextured.
     if (last_shot.context.context && last_shot.width == shot.width && last_shot.height == shot.height) {
         if (!capture::make_current(last_shot.context)) {
+            glXMakeContextCurrent(display, draw, read, window);
             error = "cannot make the offscreen GL context current";
             return false;
         }
     } else {
+        // Another size: the old pbuffer goes, so saving at many window sizes
+        // keeps one picture's memory, not one per size.
+        capture::destroy_offscreen_context(last_shot.context);
+        last_shot = {};
         capture::OffscreenContext c;
-        if (!capture::make_offscreen_context(shot.width, shot.height, c, error, {display, window})) return false;
+        if (!capture::make_offscreen_context(shot.width, shot.height, c, error, {display, window})) {
+            glXMakeContextCurrent(display, draw, read, window);
+            return false;
+        }
         last_shot = {c, shot.width, shot.height};
     }
     draw_scene(m, dc, s, camera, 0, 0, shot.width, shot.height);

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# The running inspector under a private Xvfb, driven with real X events:
-# clicks on the Pause button and on the sequence list change what the 3-D
-# view shows (compared with penwick-shot of the same sequence and frame), a
-# right drag turns the view and back, "save PNG" writes the view, and
-# rewriting the model's files reloads them with the settings kept, while a
-# damaged rewrite shows its reason and keeps the last good model on screen.
+# The running inspector under a private Xvfb, driven with real X events, on
+# a modeller's round: clicks on the Pause button and on the sequence list
+# change what the 3-D view shows (compared with penwick-shot of the same
+# sequence and frame) and the paused pose holds still; the frame slider
+# scrubs, the step button and the arrow key step, the head controller's
+# slider turns the head, the pickers take the lantern head and the radar
+# dish, the skeleton box shows the bones, and the view and "save PNG" then
+# equal the script mode's shot of those settings; a right drag turns the view
+# and back. Rewriting the model's files reloads them with the settings kept
+# where they still apply, and a damaged rewrite shows its reason and keeps
+# the last good model on screen.
 #   inspect_e2e_test.sh PENWICK_INSPECT PENWICK_SHOT WRITE_MODEL XSHOT SWAP_COUNTER.so
 # The swap counter (tools/soak) counts the inspector's frames from outside
 # it: waits are bounded by frames drawn, not by seconds, so a slow machine
@@ -44,7 +49,7 @@ swaps() {
 # Retries a command until it succeeds; false once the inspector has drawn
 # 600 more frames, and at least 3 s have passed (it looks at the model's
 # files every 0.5 s, whatever its frame rate), or has ended. It redraws
-# continuously and takes in one queued button event a frame.
+# continuously and hands ImGui one queued button change a frame.
 eventually() {
     local limit=$(($(swaps) + 600)) not_before=$((SECONDS + 3))
     while :; do
@@ -54,14 +59,22 @@ eventually() {
         sleep 0.1
     done
 }
+# Waits until the inspector has drawn at least N more frames (or has ended).
+after_frames() {
+    local until=$(($(swaps) + $1))
+    while [ "$(swaps)" -lt "$until" ] && kill -0 "$inspect_pid" 2>/dev/null; do sleep 0.1; done
+}
 
-model="$work/tinker.mdl"
+# Opened by a name relative to its folder, as a modeller would: the Info
+# panel's file lines stay one line each, so the panel layout is fixed.
+model=tinker.mdl
+cd "$work" || exit 1
 "$write_model" sample "$model" || give_up "cannot write the sample"
 
 # The sanitizers' runtime would refuse a preloaded library ahead of it;
 # the counter calls nothing it instruments.
-(cd "$work" && PENWICK_SWAP_COUNT_FILE="$work/swaps" LD_PRELOAD="$swap_counter" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" exec "$inspect" "$model") \
+PENWICK_SWAP_COUNT_FILE="$work/swaps" LD_PRELOAD="$swap_counter" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$inspect" "$model" \
     >"$work/stdout" 2>"$work/stderr" &
 inspect_pid=$!
 # While the inspector runs, the wait for its window has no limit of its own.
@@ -72,74 +85,139 @@ until [ -n "$win" ]; do
     win=$(xdotool search --name '^penwick-inspect: ' 2>/dev/null | head -n1)
 done
 
-# Panels 380 pixels wide on the left, the 3-D view a 512 x 512 square right
-# of them. Without a window manager the window sits at (-1, -1).
-xdotool windowmove "$win" 0 0 windowsize "$win" 892 512
-eventually sh -c "xwininfo -id $win | grep -q 'Width: 892'" || give_up "window was not resized"
+# Panels 380 pixels wide on the left, the 3-D view an 860 x 860 square right
+# of them (tall enough for every panel). Without a window manager the window
+# sits at (-1, -1).
+side=860
+xdotool windowmove "$win" 0 0 windowsize "$win" $((380 + side)) $side
+eventually sh -c "xwininfo -id $win | grep -q 'Width: $((380 + side))'" || give_up "window was not resized"
 eventually sh -c "xwininfo -id $win | grep -q 'Absolute upper-left X:  0'" || give_up "window did not move"
 
-grab_view() { "$xshot" grab "$win" 380 0 512 512 "$1"; }
-grab_panels() { "$xshot" grab "$win" 0 0 380 512 "$1"; }
+grab_view() { "$xshot" grab "$win" 380 0 $side $side "$1"; }
+grab_top() { "$xshot" grab "$win" 0 0 380 60 "$1"; }  # where a reload's problem shows
 view_matches() { grab_view "$work/now.png" && "$xshot" compare "$1" "$work/now.png" 0.1 0.0005; }
 view_differs() { grab_view "$work/now.png" && "$xshot" differs "$1" "$work/now.png" 200; }
-panels_differ() { grab_panels "$work/panels-now.png" && "$xshot" differs "$1" "$work/panels-now.png"; }
-panels_match() { grab_panels "$work/panels-now.png" && "$xshot" compare "$1" "$work/panels-now.png" 0.5 0.01; }
+top_differs() { grab_top "$work/top-now.png" && "$xshot" differs "$1" "$work/top-now.png"; }
+top_matches() { grab_top "$work/top-now.png" && "$xshot" compare "$1" "$work/top-now.png" 0 0; }
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
-reference() {  # reference NAME MODEL SEQUENCE: penwick-shot of frame 0
-    "$shot" "$2" -o "$work/$1.png" --sequence "$3" --frame 0 || give_up "penwick-shot failed for $1"
+drag() {  # drag Y X1 X2 [X3 ...]: the left button held from X1 over to the last X, on row Y
+    local y=$1
+    shift
+    xdotool mousemove --window "$win" "$1" "$y" mousedown 1
+    shift
+    for x in "$@"; do xdotool mousemove --window "$win" "$x" "$y"; done
+    xdotool mouseup 1
 }
+reference() {  # reference NAME SEQUENCE [FRAME]: penwick-shot of frame 0 or FRAME
+    "$shot" "$model" -o "$work/$1.png" --sequence "$2" --frame "${3:-0}" --size $side $side ||
+        give_up "penwick-shot failed for $1"
+}
+scripted() {  # scripted NAME LINE...: the script mode's shot of walk's frame 3 with the LINEs
+    local name=$1
+    shift
+    printf '%s\n' "sequence walk" "frame 3" "controller 0 90" "$@" "shot $work/$name.png $side $side" >"$work/$name.txt"
+    "$inspect" "$model" --script "$work/$name.txt" || give_up "the script $name failed"
+}
+reloads_at_least() { [ "$(grep -c "reloaded $model" "$work/stderr")" -ge "$1" ]; }
 
-# The panel layout is fixed (ImGui's default font and style): the Pause
-# button and the rows of the sequence list sit at these window positions.
+# The panel layout is fixed (ImGui's default font and style): the buttons,
+# the rows of the sequence list, the sliders' rows, the pickers and their
+# second entries sit at these window positions (until the first "save PNG",
+# whose message line moves everything below it).
 pause_button="40 215"
+forward_button="116 215"
 walk_row="50 115"
 wave_row="50 166"
 save_button="40 37"
+frame_slider_y=238
+head_slider_y=307
+head_picker="100 485"
+head_lantern="40 526"
+gear_picker="100 508"
+gear_radar="40 549"
+skeleton_box="17 594"
 
 click $pause_button
-sleep 0.5
-reference walk "$model" walk
+reference walk walk
 click $walk_row
 eventually view_matches "$work/walk.png" || fail "a click on 'walk' did not show walk's frame 0, paused"
-reference wave "$model" wave
+after_frames 128
+view_matches "$work/walk.png" || fail "paused, the pose did not hold still"
+reference wave wave
 click $wave_row
 eventually view_matches "$work/wave.png" || fail "a click on 'wave' did not show wave's frame 0"
 click $walk_row
 eventually view_matches "$work/walk.png" || fail "a second click on 'walk' did not bring it back"
 
-# "save PNG" writes the 3-D view as shown, through the shot path: pixel for
-# pixel what penwick-shot makes of the same sequence and frame.
+# Scrub: the frame slider moves the pose; dragged past its left end it is
+# back on frame 0, and the step button (twice) and the right arrow key
+# (once) go on to frame 3.
+drag $frame_slider_y 150 100
+eventually view_differs "$work/walk.png" || fail "the frame slider did not move the pose"
+drag $frame_slider_y 100 0
+eventually view_matches "$work/walk.png" || fail "the frame slider dragged to its start is not frame 0"
+click $forward_button
+click $forward_button
+xdotool mousemove --window "$win" 600 400 key --window "$win" Right
+reference walk3 walk 3
+eventually view_matches "$work/walk3.png" || fail "two steps and the right arrow key did not show frame 3"
+
+# The head controller dragged to the end of its range (90 degrees), the
+# lantern head and the radar dish picked, the skeleton on: the script mode's
+# picture of the same settings.
+drag $head_slider_y 115 160 300
+eventually view_differs "$work/walk3.png" || fail "the head controller did not turn the head"
+click $head_picker
+click $head_lantern
+click $gear_picker
+click $gear_radar
+click $skeleton_box
+scripted round "body 3 1" "body 4 1" "skeleton on"
+eventually view_matches "$work/round.png" ||
+    fail "the view after the widgets is not the script's shot of frame 3, head at 90, lantern, radar, skeleton"
+
+# "save PNG" writes the 3-D view through the shot path: pixel for pixel the
+# script mode's shot of the same settings.
 click $save_button
-eventually test -s "$work/penwick-inspect.png" || fail "save PNG wrote nothing"
-eventually "$xshot" compare "$work/walk.png" "$work/penwick-inspect.png" 0 0 || fail "the saved PNG is not the view"
+eventually "$xshot" compare "$work/round.png" "$work/penwick-inspect.png" 0 0 ||
+    fail "the saved picture is not the script's shot of the same settings"
 
 # The classic right drag turns the view in the 3-D area; dragging back undoes it.
 xdotool mousemove --window "$win" 500 300 mousedown 3 mousemove --window "$win" 700 300 mouseup 3
-eventually view_differs "$work/walk.png" || fail "a right drag did not turn the view"
+eventually view_differs "$work/round.png" || fail "a right drag did not turn the view"
 xdotool mousemove --window "$win" 700 300 mousedown 3 mousemove --window "$win" 500 300 mouseup 3
-eventually view_matches "$work/walk.png" || fail "dragging back did not undo the turn"
+eventually view_matches "$work/round.png" || fail "dragging back did not undo the turn"
 
-# Rewritten on disk: reloaded, still paused on walk's frame 0.
-grab_panels "$work/panels-good.png"
+# Written again as it was: reloaded, with frame, controller, submodels and
+# skeleton kept.
+"$write_model" sample "$model"
+eventually reloads_at_least 1 || fail "the rewritten model was not reloaded"
+after_frames 128
+eventually view_matches "$work/round.png" || fail "the reload did not keep the settings"
+
+# Rewritten without the stand: each part keeps its choice by position where
+# it still exists (part 3 is the gear now, its second entry the radar dish).
+grab_top "$work/top-good.png"
 "$write_model" changed "$model"
-reference changed "$model" walk
-eventually grep -q "reloaded $model" "$work/stderr" || fail "the rewritten model was not reloaded"
-eventually view_matches "$work/changed.png" || fail "the reloaded model is not shown on walk's frame 0"
+scripted changed "body 3 1" "skeleton on"
+eventually reloads_at_least 2 || fail "the changed model was not reloaded"
+eventually view_matches "$work/changed.png" || fail "the changed model is not shown with the settings kept"
 
 # Damaged: the reason is shown and the last good model stays.
-grab_panels "$work/panels-before.png"
 "$write_model" damaged "$model"
 eventually grep -q "invalid model file $model: .*showing the last model that loaded" "$work/stderr" ||
     fail "the damaged model's reason was not reported"
-eventually panels_differ "$work/panels-before.png" || fail "the panels do not show the reason"
+eventually top_differs "$work/top-good.png" || fail "the panels do not show the reason"
 kill -0 "$inspect_pid" 2>/dev/null || give_up "the inspector ended on a damaged model"
 view_matches "$work/changed.png" || fail "the last good model is not kept on screen"
 
-# Mended: loads again, and the reason goes away.
+# Mended: loads again with the choices of the model before (the lantern in
+# part 3, part 4 back on its first entry), and the reason goes away.
 "$write_model" sample "$model"
-eventually sh -c "[ \$(grep -c 'reloaded $model' '$work/stderr') -ge 2 ]" || fail "the mended model was not reloaded"
-eventually view_matches "$work/walk.png" || fail "the mended model is not shown"
-eventually panels_match "$work/panels-good.png" || fail "the reason stays after mending"
+scripted mended "body 3 1" "skeleton on"
+eventually reloads_at_least 3 || fail "the mended model was not reloaded"
+eventually view_matches "$work/mended.png" || fail "the mended model is not shown"
+eventually top_matches "$work/top-good.png" || fail "the reason stays after mending"
 
 kill "$inspect_pid" 2>/dev/null
 wait "$inspect_pid" 2>/dev/null
@@ -150,5 +228,5 @@ if [ "$failures" -ne 0 ]; then
     echo "--- inspector stderr"; cat "$work/stderr"
     exit 1
 fi
-rm -rf "$work"
+cd / && rm -rf "$work"
 echo "inspector: all checks passed"

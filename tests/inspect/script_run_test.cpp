@@ -170,9 +170,14 @@ TEST(ScriptShot, ControllersAuxAndBlendsChangeThePictureAsTheCoreDrawsThem) {
 
 TEST(ScriptShot, AWideShotKeepsProportionsInsteadOfStretching) {
     // Same vertical field of view: the middle 360 columns of a 640 x 360
-    // shot are the 360 x 360 shot.
-    const testimg::Image wide = inspect_shot("wide", "pause", "640 360");
-    const testimg::Image square = inspect_shot("square", "pause", "360 360");
+    // shot are the 360 x 360 shot. One script makes both and the wide one
+    // again, which a context made for another size must not spoil.
+    const std::string dir = testfs::temp_path("sizes-");
+    const toolrun::Result r = inspect("sizes", "pause\nshot " + dir + "wide.png 640 360\nshot " + dir +
+                                                   "square.png 360 360\nshot " + dir + "again.png 640 360\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const testimg::Image wide = read_png(dir + "wide.png"), square = read_png(dir + "square.png");
+    EXPECT_EQ(differing(wide, read_png(dir + "again.png"), 0), 0);
     ASSERT_EQ(wide.width, 640);
     ASSERT_EQ(wide.height, 360);
     testimg::Image middle = square;

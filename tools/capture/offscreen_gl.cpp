@@ -52,4 +52,10 @@ bool make_current(const OffscreenContext& c) {
     return c.context && glXMakeContextCurrent(c.display, c.pbuffer, c.pbuffer, c.context);
 }
 
+void destroy_offscreen_context(OffscreenContext& c) {
+    if (c.context) glXDestroyContext(c.display, c.context);
+    if (c.pbuffer) glXDestroyPbuffer(c.display, c.pbuffer);
+    c = OffscreenContext{};
+}
+
 }  // namespace capture

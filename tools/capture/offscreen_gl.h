@@ -35,4 +35,8 @@ bool make_offscreen_context(int width, int height, OffscreenContext& out, std::s
 // Makes `c` current again (after another context was).
 bool make_current(const OffscreenContext& c);
 
+// Frees the context and its pbuffer (not current at the time) on a display
+// that stays open: for a program that makes pictures of changing sizes.
+void destroy_offscreen_context(OffscreenContext& c);
+
 }  // namespace capture

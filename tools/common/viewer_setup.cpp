@@ -22,6 +22,14 @@ std::string sequence_name_at(const ModelInstance& m, int index) {
     return std::string(mdl::sequence_name(m.sequence_record(index)));
 }
 
+std::int32_t sequence_length_ms_at(ModelInstance& m, int index) {
+    const std::int32_t current = m.sequence;
+    m.sequence = index;
+    const std::int32_t ms = m.sequence_length_ms();
+    m.sequence = current;
+    return ms;
+}
+
 int find_sequence(const ModelInstance& m, const std::string& key) {
     const int count = m.sequence_total();
     int index = 0;

@@ -2,6 +2,7 @@
 // the companion tools.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pose/model_instance.h"
@@ -18,6 +19,10 @@ int find_sequence(const ModelInstance& m, const std::string& key);
 
 // The name of sequence `index`, which may fill its 32 bytes without a NUL.
 std::string sequence_name_at(const ModelInstance& m, int index);
+
+// The length of sequence `index` by the instance's own rule
+// (sequence_length_ms works on the current sequence only; it is left as it was).
+std::int32_t sequence_length_ms_at(ModelInstance& m, int index);
 
 // Brings a frame into the range playback reaches, as advance() wraps it:
 // 0 <= frame < frame_count - 1 (0 for sequences of fewer than two frames).

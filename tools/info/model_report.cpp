@@ -119,11 +119,7 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
             e.name = tools::sequence_name_at(m, i);
             e.fps = s.fps();
             e.frames = s.frame_count();
-            // The viewer's own length rule, through the instance it would use.
-            const std::int32_t saved = m.sequence;
-            m.sequence = i;
-            e.length_ms = m.sequence_length_ms();
-            m.sequence = saved;
+            e.length_ms = tools::sequence_length_ms_at(m, i);
             e.blend_count = s.blend_count();
             for (int a = 0; a < 2; ++a) {
                 e.blend_type[a] = s.blend_type(a);
