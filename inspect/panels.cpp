@@ -99,10 +99,8 @@ void controllers_panel(Inspector& in) {
     ModelInstance& m = *in.model;
     Settings& s = in.settings;
     const int count = m.main_header().controller_count();
-    bool has_aux = false;
     for (int i = 0; i < count; ++i) {
         const mdl::ControllerRecord c = m.controller_record(i);
-        has_aux |= c.channel() == 4;
         char label[64];
         if (c.channel() == 4) {
             std::snprintf(label, sizeof label, "aux (controller %d)", i);
@@ -117,7 +115,7 @@ void controllers_panel(Inspector& in) {
         ImGui::PopID();
     }
     if (count == 0) ImGui::TextDisabled("no controllers");
-    if (!has_aux) ImGui::TextDisabled("no auxiliary channel");
+    if (!has_aux_channel(m)) ImGui::TextDisabled("no auxiliary channel");
 
     const mdl::SequenceRecord seq = m.sequence_record(m.current_sequence());
     bool any_blend = false;

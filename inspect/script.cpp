@@ -39,35 +39,40 @@ LineResult bad(std::string reason) {
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
+// A line's arguments, read in order; the first thing wrong with them is
+// kept as the line's reason and the reads after it do nothing.
 struct Args {
-    const std::string& command;
     const std::vector<std::string>& w;  // w[0] is the command
     std::string usage;                  // "frame F"
+    std::string fault;
 
-    // The reason when the line does not hold exactly `n` arguments, else empty.
-    std::string count_fault(std::size_t n) const {
-        if (w.size() - 1 < n) return quoted(command) + " needs " + usage.substr(command.size() + 1);
-        if (w.size() - 1 > n) return "extra argument " + quoted(w[n + 1]) + " after " + quoted(usage);
-        return {};
+    // Exactly `n` arguments.
+    Args(const std::vector<std::string>& words, std::string use, std::size_t n) : w(words), usage(std::move(use)) {
+        const std::string& command = w[0];
+        if (w.size() - 1 < n) fault = quoted(command) + " needs " + usage.substr(command.size() + 1);
+        if (w.size() - 1 > n) fault = "extra argument " + quoted(w[n + 1]) + " after " + quoted(usage);
+    }
+    void whole(std::size_t i, const char* what, int& out) {
+        if (fault.empty() && !tools::parse_int(w[i].c_str(), out)) fault = not_number(i, what);
+    }
+    void real(std::size_t i, const char* what, double& out) {
+        if (fault.empty() && !tools::parse_real(w[i].c_str(), out)) fault = not_number(i, what);
+    }
+    std::string not_number(std::size_t i, const char* what) const {
+        return quoted(w[0]) + ": " + quoted(w[i]) + " is not " + what;
     }
 };
 
-bool number(const std::string& text, double& out) { return tools::parse_real(text.c_str(), out); }
-bool whole(const std::string& text, int& out) { return tools::parse_int(text.c_str(), out); }
-std::string not_number(const std::string& cmd, const std::string& text, const char* what) {
-    return quoted(cmd) + ": " + quoted(text) + " is not " + what;
-}
-
 LineResult done() { return {}; }
 
-LineResult on_off(const Args& a, bool& flag) {
-    if (std::string f = a.count_fault(1); !f.empty()) return bad(f);
+LineResult on_off(Args a, bool& flag) {
+    if (!a.fault.empty()) return bad(a.fault);
     if (a.w[1] == "on") {
         flag = true;
     } else if (a.w[1] == "off") {
         flag = false;
     } else {
-        return bad(quoted(a.command) + " takes on or off, not " + quoted(a.w[1]));
+        return bad(quoted(a.w[0]) + " takes on or off, not " + quoted(a.w[1]));
     }
     return done();
 }
@@ -82,7 +87,6 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s) {
     const std::vector<std::string> w = words(line);
     if (w.empty() || w[0][0] == '#') return done();
     const std::string& cmd = w[0];
-    auto args = [&](const char* usage) { return Args{cmd, w, usage}; };
 
     if (cmd == "sequence") {
         const std::string key = rest_after_command(line);
@@ -94,15 +98,15 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s) {
         return done();
     }
     if (cmd == "frame") {
-        const Args a = args("frame F");
-        if (std::string f = a.count_fault(1); !f.empty()) return bad(f);
+        Args a(w, "frame F", 1);
         double frame = 0;
-        if (!number(w[1], frame)) return bad(not_number(cmd, w[1], "a frame number"));
+        a.real(1, "a frame number", frame);
+        if (!a.fault.empty()) return bad(a.fault);
         set_frame(m, frame);
         return done();
     }
     if (cmd == "pause" || cmd == "play" || cmd == "quit") {
-        if (std::string f = args(cmd.c_str()).count_fault(0); !f.empty()) return bad(f);
+        if (const Args a(w, cmd, 0); !a.fault.empty()) return bad(a.fault);
         if (cmd == "quit") {
             LineResult r;
             r.kind = LineResult::quit;
@@ -112,21 +116,21 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s) {
         return done();
     }
     if (cmd == "speed") {
-        const Args a = args("speed X");
-        if (std::string f = a.count_fault(1); !f.empty()) return bad(f);
+        Args a(w, "speed X", 1);
         double speed = 0;
-        if (!number(w[1], speed)) return bad(not_number(cmd, w[1], "a number"));
+        a.real(1, "a number", speed);
+        if (!a.fault.empty()) return bad(a.fault);
         if (speed < kMinSpeed || speed > kMaxSpeed) return bad("'speed' " + w[1] + " is not from 0.1 to 4");
         set_speed(s, speed);
         return done();
     }
     if (cmd == "controller") {
-        const Args a = args("controller I VALUE");
-        if (std::string f = a.count_fault(2); !f.empty()) return bad(f);
+        Args a(w, "controller I VALUE", 2);
         int index = 0;
         double value = 0;
-        if (!whole(w[1], index)) return bad(not_number(cmd, w[1], "a controller index"));
-        if (!number(w[2], value)) return bad(not_number(cmd, w[2], "a number"));
+        a.whole(1, "a controller index", index);
+        a.real(2, "a number", value);
+        if (!a.fault.empty()) return bad(a.fault);
         const int count = m.main_header().controller_count();
         if (index < 0 || index >= count) {
             return bad("no controller " + w[1] + " " + of_count(count, "controller", "controllers"));
@@ -135,23 +139,21 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s) {
         return done();
     }
     if (cmd == "aux") {
-        const Args a = args("aux VALUE");
-        if (std::string f = a.count_fault(1); !f.empty()) return bad(f);
+        Args a(w, "aux VALUE", 1);
         double value = 0;
-        if (!number(w[1], value)) return bad(not_number(cmd, w[1], "a number"));
-        bool has_aux = false;
-        for (int i = 0; i < m.main_header().controller_count(); ++i) has_aux |= m.controller_record(i).channel() == 4;
-        if (!has_aux) return bad("the model has no auxiliary channel (no controller on channel 4)");
+        a.real(1, "a number", value);
+        if (!a.fault.empty()) return bad(a.fault);
+        if (!has_aux_channel(m)) return bad("the model has no auxiliary channel (no controller on channel 4)");
         set_aux_value(m, s, value);
         return done();
     }
     if (cmd == "blend") {
-        const Args a = args("blend AXIS VALUE");
-        if (std::string f = a.count_fault(2); !f.empty()) return bad(f);
+        Args a(w, "blend AXIS VALUE", 2);
         int axis = 0;
         double value = 0;
-        if (!whole(w[1], axis)) return bad(not_number(cmd, w[1], "a blend axis (0 or 1)"));
-        if (!number(w[2], value)) return bad(not_number(cmd, w[2], "a number"));
+        a.whole(1, "a blend axis (0 or 1)", axis);
+        a.real(2, "a number", value);
+        if (!a.fault.empty()) return bad(a.fault);
         if (axis < 0 || axis > 1) return bad("no blend axis " + w[1] + " (axes are 0 and 1)");
         if (m.sequence_record(m.current_sequence()).blend_type(axis) == 0) {
             return bad("sequence " + quoted(tools::sequence_name_at(m, m.current_sequence())) +
@@ -161,11 +163,11 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s) {
         return done();
     }
     if (cmd == "body") {
-        const Args a = args("body PART SUBMODEL");
-        if (std::string f = a.count_fault(2); !f.empty()) return bad(f);
+        Args a(w, "body PART SUBMODEL", 2);
         int part = 0, submodel = 0;
-        if (!whole(w[1], part)) return bad(not_number(cmd, w[1], "a body part index"));
-        if (!whole(w[2], submodel)) return bad(not_number(cmd, w[2], "a submodel index"));
+        a.whole(1, "a body part index", part);
+        a.whole(2, "a submodel index", submodel);
+        if (!a.fault.empty()) return bad(a.fault);
         const int parts = body_part_count(m);
         if (part < 0 || part >= parts)
             return bad("no body part " + w[1] + " " + of_count(parts, "body part", "body parts"));
@@ -178,18 +180,18 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s) {
         return done();
     }
     if (cmd == "skin") {
-        const Args a = args("skin N");
-        if (std::string f = a.count_fault(1); !f.empty()) return bad(f);
+        Args a(w, "skin N", 1);
         int family = 0;
-        if (!whole(w[1], family)) return bad(not_number(cmd, w[1], "a skin family index"));
+        a.whole(1, "a skin family index", family);
+        if (!a.fault.empty()) return bad(a.fault);
         const int families = skin_family_count(m);
         if (family < 0 || family >= families)
             return bad("no skin family " + w[1] + " " + of_count(families, "skin family", "skin families"));
         choose_skin(m, family);
         return done();
     }
-    if (cmd == "skeleton") return on_off(args("skeleton on|off"), s.skeleton);
-    if (cmd == "wireframe") return on_off(args("wireframe on|off"), s.wireframe);
+    if (cmd == "skeleton") return on_off(Args(w, "skeleton on|off", 1), s.skeleton);
+    if (cmd == "wireframe") return on_off(Args(w, "wireframe on|off", 1), s.wireframe);
     if (cmd == "shot") {
         if (w.size() != 2 && w.size() != 4) {
             return bad(w.size() < 2 ? "'shot' needs a file name" : "'shot' takes OUT.png or OUT.png W H");
@@ -198,8 +200,10 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s) {
         r.kind = LineResult::shot_asked;
         r.shot.path = w[1];
         if (w.size() == 4) {
-            if (!whole(w[2], r.shot.width)) return bad(not_number(cmd, w[2], "a width in pixels"));
-            if (!whole(w[3], r.shot.height)) return bad(not_number(cmd, w[3], "a height in pixels"));
+            Args a(w, "shot OUT.png W H", 3);
+            a.whole(2, "a width in pixels", r.shot.width);
+            a.whole(3, "a height in pixels", r.shot.height);
+            if (!a.fault.empty()) return bad(a.fault);
             if (r.shot.width < 1 || r.shot.height < 1 || r.shot.width > kMaxShotSide || r.shot.height > kMaxShotSide) {
                 return bad("'shot' size " + w[2] + " x " + w[3] + " is not within 1 to 4096");
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "model/model_rules.h"
@@ -100,6 +101,13 @@ double set_blend_value(ModelInstance& m, Settings& s, int axis, double value) {
     return s.blend[axis];
 }
 
+bool has_aux_channel(const ModelInstance& m) {
+    for (int i = 0; i < m.main_header().controller_count(); ++i) {
+        if (m.controller_record(i).channel() == 4) return true;
+    }
+    return false;
+}
+
 double controller_value(const ModelInstance& m, const Settings& s, int index) {
     if (index < 0 || index >= m.main_header().controller_count()) return 0.0;
     const int channel = m.controller_record(index).channel();
@@ -123,12 +131,13 @@ int body_with_choice(const ModelInstance& m, int part, int submodel) {
     const int body = m.body();
     const mdl::BodyPartRecord bp = part_record(m, part);
     const int old_digit = part_choice(m, part, body);
-    return body + (submodel - old_digit) * bp.body_divisor();
+    const std::int64_t chosen = body + std::int64_t(submodel - old_digit) * bp.body_divisor();
+    return chosen <= INT32_MAX ? int(chosen) : -1;
 }
 
 void choose_submodel(ModelInstance& m, int part, int submodel) {
     if (part < 0 || part >= body_part_count(m) || submodel < 0 || submodel >= submodel_count(m, part)) return;
-    m.set_body(body_with_choice(m, part, submodel));
+    if (const int body = body_with_choice(m, part, submodel); body >= 0) m.set_body(body);
 }
 
 int skin_family_count(const ModelInstance& m) { return m.texture_header().skin_family_count(); }
@@ -150,8 +159,9 @@ std::string submodel_name(const ModelInstance& m, int part, int submodel) {
 }
 
 int texture_count(const ModelInstance& m) {
-    const mdl::ModelHeader t = m.texture_header();
-    return t.texture_offset() != 0 ? t.texture_count() : 0;
+    // The loader keeps a name for each record it read; none when the file
+    // stores no textures.
+    return m.texture_header().texture_offset() != 0 ? int(m.texture_names.size()) : 0;
 }
 
 mdl::TextureRecord texture_record(const ModelInstance& m, int index) {

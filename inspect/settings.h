@@ -66,6 +66,8 @@ double set_speed(Settings& s, double speed);  // clamped to 0.1 .. 4; returns th
 // setter returned; an index the model lacks changes nothing.
 double set_controller_value(ModelInstance& m, Settings& s, int index, double value);
 double set_aux_value(ModelInstance& m, Settings& s, double value);
+// Whether a controller drives the auxiliary channel (channel 4).
+bool has_aux_channel(const ModelInstance& m);
 double set_blend_value(ModelInstance& m, Settings& s, int axis, double value);
 // The value shown for controller `index`: its channel's kept value.
 double controller_value(const ModelInstance& m, const Settings& s, int index);
@@ -79,7 +81,8 @@ int body_count(const ModelInstance& m);
 // The submodel that `body` picks in `part`, as drawing picks it.
 int part_choice(const ModelInstance& m, int part, int body);
 // The body number that picks `submodel` in `part` and keeps every other
-// part's choice of the current body.
+// part's choice of the current body; -1 when that number is past what the
+// instance's 32-bit body holds (a part whose divisor is near that limit).
 int body_with_choice(const ModelInstance& m, int part, int submodel);
 void choose_submodel(ModelInstance& m, int part, int submodel);
 

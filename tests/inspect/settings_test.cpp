@@ -189,6 +189,24 @@ TEST(Body, ChoicesComposeTheBodyNumberThatDrawingDecomposes) {
     EXPECT_EQ(m.body(), body);
 }
 
+TEST(Body, AChoiceWhoseBodyNumberPasses32BitsChangesNothing) {
+    // Divisor 2^30 with three submodels: the third is body 2^31, which the
+    // instance's body cannot hold; the second (2^30) it can.
+    mdlw::Model model = three_part_model();
+    model.body_parts[2].body_divisor = 1 << 30;
+    model.body_parts[2].submodels.push_back(model.body_parts[2].submodels[0]);
+    Inspector in = inspectfix::open("wide-divisor", model);
+    ModelInstance& m = *in.model;
+    choose_submodel(m, 0, 1);
+    choose_submodel(m, 2, 2);
+    EXPECT_EQ(m.body(), 1);
+    EXPECT_EQ(body_with_choice(m, 2, 2), -1);
+    choose_submodel(m, 2, 1);
+    EXPECT_EQ(m.body(), (1 << 30) + 1);
+    EXPECT_EQ(part_choice(m, 2, m.body()), 1);
+    EXPECT_EQ(part_choice(m, 0, m.body()), 1);
+}
+
 TEST(Body, SkinFamiliesExistingOnlyAreChosen) {
     mdlw::Model model = shellfix::figure_model();
     model.skins.push_back({1, 0});
