@@ -93,7 +93,8 @@ xdotool windowmove "$win" 0 0 windowsize "$win" $((380 + side)) $side
 eventually sh -c "xwininfo -id $win | grep -q 'Width: $((380 + side))'" || give_up "window was not resized"
 eventually sh -c "xwininfo -id $win | grep -q 'Absolute upper-left X:  0'" || give_up "window did not move"
 
-grab_view() { "$xshot" grab "$win" 380 0 $side $side "$1"; }
+view_w=$side view_h=$side
+grab_view() { "$xshot" grab "$win" 380 0 $view_w $view_h "$1"; }
 grab_top() { "$xshot" grab "$win" 0 0 380 60 "$1"; }  # where a reload's problem shows
 view_matches() { grab_view "$work/now.png" && "$xshot" compare "$1" "$work/now.png" 0.1 0.0005; }
 view_differs() { grab_view "$work/now.png" && "$xshot" differs "$1" "$work/now.png" 200; }
@@ -112,10 +113,11 @@ reference() {  # reference NAME SEQUENCE [FRAME]: penwick-shot of frame 0 or FRA
     "$shot" "$model" -o "$work/$1.png" --sequence "$2" --frame "${3:-0}" --size $side $side ||
         give_up "penwick-shot failed for $1"
 }
-scripted() {  # scripted NAME LINE...: the script mode's shot of walk's frame 3 with the LINEs
+scripted() {  # scripted NAME LINE...: the script mode's shot of walk's frame 3 with the LINEs, view-sized
     local name=$1
     shift
-    printf '%s\n' "sequence walk" "frame 3" "controller 0 90" "$@" "shot $work/$name.png $side $side" >"$work/$name.txt"
+    printf '%s\n' "sequence walk" "frame 3" "controller 0 90" "$@" "shot $work/$name.png $view_w $view_h" \
+        >"$work/$name.txt"
     "$inspect" "$model" --script "$work/$name.txt" || give_up "the script $name failed"
 }
 reloads_at_least() { [ "$(grep -c "reloaded $model" "$work/stderr")" -ge "$1" ]; }
@@ -218,6 +220,14 @@ scripted mended "body 3 1" "skeleton on"
 eventually reloads_at_least 3 || fail "the mended model was not reloaded"
 eventually view_matches "$work/mended.png" || fail "the mended model is not shown"
 eventually top_matches "$work/top-good.png" || fail "the reason stays after mending"
+
+# A wide window: the view keeps the 50 degree projection with its own
+# aspect, as a wide shot of the script mode does, so nothing is stretched.
+view_w=700 view_h=500
+xdotool windowsize "$win" $((380 + view_w)) $view_h
+eventually sh -c "xwininfo -id $win | grep -q 'Width: $((380 + view_w))'" || give_up "window was not resized"
+scripted wide "body 3 1" "skeleton on"
+eventually view_matches "$work/wide.png" || fail "the wide view is not the script's wide shot"
 
 kill "$inspect_pid" 2>/dev/null
 wait "$inspect_pid" 2>/dev/null
