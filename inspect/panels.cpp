@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 
@@ -85,13 +86,20 @@ void transport_panel(Inspector& in) {
 // dragged to when moved.
 bool range_slider(const char* label, double shown, double start, double end, std::int32_t type, float& out) {
     const char* format = (type & mdl::CTL_ROTATION_MASK) != 0 ? "%.2f deg" : "%.3f units";
-    const float lo = float(std::min(start, end)), hi = float(std::max(start, end));
+    const double lo = std::min(start, end), hi = std::max(start, end);
     out = float(shown);
-    if (lo == hi) {
+    // The file may give any float, but ImGui's float slider stops the
+    // program on bounds that are not numbers or lie beyond half of FLT_MAX.
+    constexpr double kSliderLimit = FLT_MAX / 2.0;
+    if (!(lo >= -kSliderLimit && hi <= kSliderLimit)) {
+        ImGui::Text("%s: %g (range %g to %g, too wide for a slider)", label, shown, start, end);
+        return false;
+    }
+    if (float(lo) == float(hi)) {
         ImGui::Text("%s: %g (empty range)", label, shown);
         return false;
     }
-    return ImGui::SliderFloat(label, &out, lo, hi, format);
+    return ImGui::SliderFloat(label, &out, float(lo), float(hi), format);
 }
 
 void controllers_panel(Inspector& in) {
