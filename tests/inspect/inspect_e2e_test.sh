@@ -9,7 +9,8 @@
 # equal the script mode's shot of those settings; a right drag turns the view
 # and back. Rewriting the model's files reloads them with the settings kept
 # where they still apply, and a damaged rewrite shows its reason and keeps
-# the last good model on screen.
+# the last good model on screen. Last, a wide window is not stretched, and
+# space plays and pauses.
 #   inspect_e2e_test.sh PENWICK_INSPECT PENWICK_SHOT WRITE_MODEL XSHOT SWAP_COUNTER.so
 # The swap counter (tools/soak) counts the inspector's frames from outside
 # it: waits are bounded by frames drawn, not by seconds, so a slow machine
@@ -228,6 +229,15 @@ xdotool windowsize "$win" $((380 + view_w)) $view_h
 eventually sh -c "xwininfo -id $win | grep -q 'Width: $((380 + view_w))'" || give_up "window was not resized"
 scripted wide "body 3 1" "skeleton on"
 eventually view_matches "$work/wide.png" || fail "the wide view is not the script's wide shot"
+
+# Space plays (the pose moves on) and pauses again (it holds where it is).
+xdotool mousemove --window "$win" 600 300 key --window "$win" space
+eventually view_differs "$work/wide.png" || fail "space did not play"
+xdotool key --window "$win" space
+after_frames 64
+grab_view "$work/stopped.png"
+after_frames 128
+view_matches "$work/stopped.png" || fail "space did not pause"
 
 kill "$inspect_pid" 2>/dev/null
 wait "$inspect_pid" 2>/dev/null
