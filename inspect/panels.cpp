@@ -184,8 +184,8 @@ void textures_panel(Inspector& in) {
                      ImVec2(float(w) * scale, float(h) * scale), ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
                      ImVec4(0.5f, 0.5f, 0.5f, 1));
         ImGui::SameLine();
-        ImGui::Text("%d %s\nstored %d x %d\nuploaded %d x %d\nflags %s", i, texture_name(m, i).c_str(), t.width(),
-                    t.height(), w, h, flag_text(t.flags()));
+        ImGui::Text("%d %s\nstored %d x %d\nuploaded %d x %d\nflags 0x%x (%s)", i, texture_name(m, i).c_str(),
+                    t.width(), t.height(), w, h, unsigned(t.flags()), flag_text(t.flags()));
     }
 }
 
