@@ -60,11 +60,7 @@ void usage(std::FILE* out) {
         out);
 }
 
-int bad_option(const std::string& why) {
-    std::fprintf(stderr, "penwick-inspect: %s\n", why.c_str());
-    std::fprintf(stderr, "try 'penwick-inspect --help'\n");
-    return tools::kExitBadOption;
-}
+int bad_option(const std::string& why) { return tools::refuse_option("penwick-inspect", why); }
 
 void release_textures(const ModelInstance& m) {
     for (int i = 0; i < inspect::texture_count(m); ++i) {

@@ -22,48 +22,17 @@ write_model=$3
 xshot=$4
 swap_counter=$5
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/xvfb.sh"
+. "$here/../support/x_program_test.sh"
+x_test_begin penwick-inspect-e2e
+# The inspector redraws continuously and hands ImGui one queued button
+# change a frame; it looks at the model's files every 0.5 s whatever its
+# frame rate, so a wait also lasts at least 3 s.
+patience_seconds=3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/penwick-inspect-e2e.XXXXXX")
-inspect_pid=""
-cleanup() {
-    [ -n "$inspect_pid" ] && kill "$inspect_pid" 2>/dev/null
-    stop_private_xvfb
-}
-trap cleanup EXIT
-start_private_xvfb "$work" || exit 1
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-give_up() {
-    echo "FAIL: $*; output kept in $work"
-    echo "--- inspector stderr"; cat "$work/stderr" 2>/dev/null
-    exit 1
-}
-# Buffer swaps of the window, as the counter last wrote them (every 64).
-swaps() {
-    if [ -s "$work/swaps" ]; then awk '{ s += $2 } END { print s + 0 }' "$work/swaps"; else echo 0; fi
-}
-# Retries a command until it succeeds; false once the inspector has drawn
-# 600 more frames, and at least 3 s have passed (it looks at the model's
-# files every 0.5 s, whatever its frame rate), or has ended. It redraws
-# continuously and hands ImGui one queued button change a frame.
-eventually() {
-    local limit=$(($(swaps) + 600)) not_before=$((SECONDS + 3))
-    while :; do
-        "$@" >/dev/null 2>&1 && return 0
-        kill -0 "$inspect_pid" 2>/dev/null || return 1
-        [ "$(swaps)" -lt "$limit" ] || [ "$SECONDS" -lt "$not_before" ] || return 1
-        sleep 0.1
-    done
-}
 # Waits until the inspector has drawn at least N more frames (or has ended).
 after_frames() {
     local until=$(($(swaps) + $1))
-    while [ "$(swaps)" -lt "$until" ] && kill -0 "$inspect_pid" 2>/dev/null; do sleep 0.1; done
+    while [ "$(swaps)" -lt "$until" ] && kill -0 "$program_pid" 2>/dev/null; do sleep 0.1; done
 }
 
 # Opened by a name relative to its folder, as a modeller would: the Info
@@ -72,19 +41,9 @@ model=tinker.mdl
 cd "$work" || exit 1
 "$write_model" sample "$model" || give_up "cannot write the sample"
 
-# The sanitizers' runtime would refuse a preloaded library ahead of it;
-# the counter calls nothing it instruments.
-PENWICK_SWAP_COUNT_FILE="$work/swaps" LD_PRELOAD="$swap_counter" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$inspect" "$model" \
-    >"$work/stdout" 2>"$work/stderr" &
-inspect_pid=$!
-# While the inspector runs, the wait for its window has no limit of its own.
-win=""
-until [ -n "$win" ]; do
-    kill -0 "$inspect_pid" 2>/dev/null || give_up "the inspector exited before showing a window"
-    sleep 0.1
-    win=$(xdotool search --name '^penwick-inspect: ' 2>/dev/null | head -n1)
-done
+x_test_start "$swap_counter" "$inspect" "$model"
+x_test_window '^penwick-inspect: '
+win=$window
 
 # Panels 380 pixels wide on the left, the 3-D view an 860 x 860 square right
 # of them (tall enough for every panel). Without a window manager the window
@@ -211,7 +170,7 @@ eventually view_matches "$work/changed.png" || fail "the changed model is not sh
 eventually grep -q "invalid model file $model: .*showing the last model that loaded" "$work/stderr" ||
     fail "the damaged model's reason was not reported"
 eventually top_differs "$work/top-good.png" || fail "the panels do not show the reason"
-kill -0 "$inspect_pid" 2>/dev/null || give_up "the inspector ended on a damaged model"
+kill -0 "$program_pid" 2>/dev/null || give_up "the inspector ended on a damaged model"
 view_matches "$work/changed.png" || fail "the last good model is not kept on screen"
 
 # Mended: loads again with the choices of the model before (the lantern in
@@ -239,14 +198,7 @@ grab_view "$work/stopped.png"
 after_frames 128
 view_matches "$work/stopped.png" || fail "space did not pause"
 
-kill "$inspect_pid" 2>/dev/null
-wait "$inspect_pid" 2>/dev/null
-inspect_pid=""
-
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed; output kept in $work"
-    echo "--- inspector stderr"; cat "$work/stderr"
-    exit 1
-fi
-cd / && rm -rf "$work"
-echo "inspector: all checks passed"
+kill "$program_pid" 2>/dev/null
+wait "$program_pid" 2>/dev/null
+program_pid=""
+x_test_end inspector

@@ -16,28 +16,8 @@ xshot=$3
 reference=$4
 swap_counter=$5
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/xvfb.sh"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/penwick-e2e.XXXXXX")
-viewer_pid=""
-cleanup() {
-    [ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null
-    stop_private_xvfb
-}
-trap cleanup EXIT
-start_private_xvfb "$work" || exit 1
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-give_up() {
-    echo "FAIL: $*; output kept in $work"
-    echo "--- viewer stdout"; cat "$work/stdout" 2>/dev/null
-    echo "--- viewer stderr"; cat "$work/stderr" 2>/dev/null
-    exit 1
-}
+. "$here/../support/x_program_test.sh"
+x_test_begin penwick-e2e
 
 # A path of over 300 characters: the title takes any length.
 long=$(printf 'models%.0s' $(seq 25))
@@ -46,43 +26,15 @@ mkdir -p "$models"
 "$make_fixture" "$models" || give_up "cannot write the fixtures"
 model="$models/figure.mdl"
 
-# The sanitizers' runtime would refuse a preloaded library ahead of it;
-# the counter calls nothing it instruments.
-PENWICK_SWAP_COUNT_FILE="$work/swaps" LD_PRELOAD="$swap_counter" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
-    "$penwick" "$model" >"$work/stdout" 2>"$work/stderr" &
-viewer_pid=$!
+x_test_start "$swap_counter" "$penwick" "$model"
 
-# Buffer swaps of both windows together, as the counter last wrote them
-# (every 64 swaps).
-swaps() {
-    if [ -s "$work/swaps" ]; then awk '{ s += $2 } END { print s + 0 }' "$work/swaps"; else echo 0; fi
-}
-# How long a wait may last: 600 swaps, about 300 frames of each window. The
-# viewer redraws continuously and takes in pending input before each frame,
-# so what it was asked to do shows within a frame or two.
-patience=600
-# Retries a command until it succeeds; false once the viewer has drawn
-# `patience` swaps more or has ended.
-eventually() {
-    local limit=$(($(swaps) + patience))
-    while :; do
-        "$@" >/dev/null 2>&1 && return 0
-        kill -0 "$viewer_pid" 2>/dev/null || return 1
-        [ "$(swaps)" -lt "$limit" ] || return 1
-        sleep 0.1
-    done
-}
+# Waits last 600 swaps, about 300 frames of each window (the swaps of both
+# windows count together). The viewer redraws continuously and takes in
+# pending input before each frame, so what it was asked to do shows within a
+# frame or two.
 
-# Poll rather than `xdotool search --sync`, which waits forever when the
-# viewer dies before mapping its window. While the viewer runs, the wait has
-# no limit of its own: a loaded machine may take long to start it.
-main=""
-until [ -n "$main" ]; do
-    kill -0 "$viewer_pid" 2>/dev/null || give_up "the viewer exited before showing a window"
-    sleep 0.1
-    main=$(xdotool search --name '^Penwick v1\.11\. ' 2>/dev/null | head -n1)
-done
+x_test_window '^Penwick v1\.11\. '
+main=$window
 
 # Within one run the renderer is deterministic, so the text of the
 # information window must match exactly; the main view may differ in a few
@@ -100,7 +52,7 @@ title=$(xdotool getwindowname "$main")
 # so the sub-window may take a moment to appear.
 info=""
 until [ -n "$info" ]; do
-    kill -0 "$viewer_pid" 2>/dev/null || give_up "the viewer exited before making its information window"
+    kill -0 "$program_pid" 2>/dev/null || give_up "the viewer exited before making its information window"
     info=$(xwininfo -children -id "$main" | awk '/260x80\+2\+2/ { print $1; exit }')
     [ -n "$info" ] || sleep 0.1
 done
@@ -195,20 +147,14 @@ eventually grep -q "s            - toggle subwindow on/off" "$work/stdout" || fa
 # Escape: the key press ends the process, so sending the release fails.
 key Escape
 limit=$(($(swaps) + patience))
-while kill -0 "$viewer_pid" 2>/dev/null && [ "$(swaps)" -lt "$limit" ]; do sleep 0.1; done
-if kill -0 "$viewer_pid" 2>/dev/null; then
+while kill -0 "$program_pid" 2>/dev/null && [ "$(swaps)" -lt "$limit" ]; do sleep 0.1; done
+if kill -0 "$program_pid" 2>/dev/null; then
     fail "Escape did not end the viewer"
 else
-    wait "$viewer_pid"
+    wait "$program_pid"
     status=$?
-    viewer_pid=""
+    program_pid=""
     [ "$status" -eq 0 ] || fail "Escape ended the viewer with status $status"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed; output kept in $work"
-    echo "--- viewer stderr"; cat "$work/stderr"
-    exit 1
-fi
-rm -rf "$work"
-echo "viewer: all checks passed"
+x_test_end viewer

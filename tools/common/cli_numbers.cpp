@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tools {
@@ -32,6 +33,12 @@ std::string take_model_path(const std::string& arg, std::string& path) {
     if (!path.empty()) return "one model at a time ('" + path + "' and '" + arg + "')";
     path = arg;
     return {};
+}
+
+int refuse_option(const char* program, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+    std::fprintf(stderr, "try '%s --help'\n", program);
+    return kExitBadOption;
 }
 
 }  // namespace tools

@@ -15,6 +15,10 @@ constexpr int kExitBadOption = 2;
 bool parse_int(const char* text, int& out);
 bool parse_real(const char* text, double& out);
 
+// Says on standard error what is wrong with the command line of `program`
+// and where help is; returns kExitBadOption for the caller to exit with.
+int refuse_option(const char* program, const std::string& why);
+
 // Takes an argument that is not a known option as the model path. Returns
 // why it cannot be (an unknown option, a second model), empty when taken.
 std::string take_model_path(const std::string& arg, std::string& path);

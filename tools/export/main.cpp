@@ -37,11 +37,7 @@ void usage(std::FILE* out) {
         out);
 }
 
-int bad_option(const std::string& why) {
-    std::fprintf(stderr, "penwick-export: %s\n", why.c_str());
-    std::fprintf(stderr, "try 'penwick-export --help'\n");
-    return tools::kExitBadOption;
-}
+int bad_option(const std::string& why) { return tools::refuse_option("penwick-export", why); }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -27,11 +27,7 @@ void usage(std::FILE* out) {
         out);
 }
 
-int bad_option(const std::string& why) {
-    std::fprintf(stderr, "penwick-info: %s\n", why.c_str());
-    std::fprintf(stderr, "try 'penwick-info --help'\n");
-    return tools::kExitBadOption;
-}
+int bad_option(const std::string& why) { return tools::refuse_option("penwick-info", why); }
 
 }  // namespace
 

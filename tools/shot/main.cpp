@@ -39,11 +39,7 @@ void usage(std::FILE* out) {
         out);
 }
 
-int bad_option(const std::string& why) {
-    std::fprintf(stderr, "penwick-shot: %s\n", why.c_str());
-    std::fprintf(stderr, "try 'penwick-shot --help'\n");
-    return tools::kExitBadOption;
-}
+int bad_option(const std::string& why) { return tools::refuse_option("penwick-shot", why); }
 
 }  // namespace
 
