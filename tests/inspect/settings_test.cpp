@@ -221,7 +221,9 @@ TEST(Body, SkinFamiliesExistingOnlyAreChosen) {
 }
 
 TEST(Reload, KeepsSequenceFrameAndSettingsWhereTheyStillApply) {
-    const std::string path = inspectfix::write("reload", sample::sample_model());
+    mdlw::Model two_skins = sample::sample_model();
+    two_skins.skins.push_back(two_skins.skins[0]);
+    const std::string path = inspectfix::write("reload", two_skins);
     Inspector in;
     ASSERT_FALSE(open_model(in, path, nullptr));
     Settings& s = in.settings;
@@ -231,6 +233,9 @@ TEST(Reload, KeepsSequenceFrameAndSettingsWhereTheyStillApply) {
     set_controller_value(*in.model, s, 0, 45.0);
     choose_submodel(*in.model, 3, 1);
     choose_submodel(*in.model, 4, 1);
+    choose_skin(*in.model, 1);
+    set_aux_value(*in.model, s, 3.0);
+    const int aux_setting = in.model->aux_setting;
     s.playing = false;
     set_speed(s, 0.5);
     const ModelInstance* first = in.model.get();
@@ -238,7 +243,7 @@ TEST(Reload, KeepsSequenceFrameAndSettingsWhereTheyStillApply) {
 
     // The modeller moves "aim" to the front, drops the second backpack and
     // gives the head controller a wider range.
-    mdlw::Model changed = sample::sample_model();
+    mdlw::Model changed = two_skins;
     std::swap(changed.sequences[0], changed.sequences[2]);
     changed.body_parts[4].submodels.pop_back();
     changed.controllers[0].start = -180;
@@ -254,6 +259,8 @@ TEST(Reload, KeepsSequenceFrameAndSettingsWhereTheyStillApply) {
     EXPECT_EQ(m.blend_setting[0], 212);
     EXPECT_EQ(part_choice(m, 3, m.body()), 1);  // still there
     EXPECT_EQ(part_choice(m, 4, m.body()), 0);  // gone: back to the first
+    EXPECT_EQ(m.skin, 1);
+    EXPECT_EQ(m.aux_setting, aux_setting);
     // The kept value 44.8 means something else in the new range.
     EXPECT_EQ(m.controller_setting[0], int(255 * (head + 180) / 360));
     EXPECT_NEAR(s.controller[0], 45.0, 0.8);
@@ -263,15 +270,17 @@ TEST(Reload, KeepsSequenceFrameAndSettingsWhereTheyStillApply) {
     EXPECT_EQ(in.reload_problem, "");
 
     // A sequence that is gone: the same index when it exists, its frame only
-    // where the sequence reaches it.
+    // where the sequence reaches it; a skin family that is gone: the first.
     set_frame(m, 25.0);
     mdlw::Model fewer = changed;
     fewer.sequences.erase(fewer.sequences.begin());  // "aim" is gone; index 0 is now "walk" (33 frames)
     fewer.sequences[0].frame_count = 20;
+    fewer.skins.pop_back();
     mdlw::write(fewer, path);
     ASSERT_FALSE(reload_model(in, nullptr, replaced));
     EXPECT_EQ(in.model->current_sequence(), 0);
     EXPECT_EQ(in.model->frame, 0.0f);
+    EXPECT_EQ(in.model->skin, 0);
 }
 
 TEST(Reload, ADamagedFileKeepsTheLastGoodModelAndSaysWhy) {
