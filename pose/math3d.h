@@ -48,10 +48,13 @@ inline void vec_cross(const Vec3& a, const Vec3& b, Vec3& out) {
 }
 
 // Normalises in place and returns the length; a zero vector is left as it is.
-inline double vec_normalize(Vec3& v) {
-    double length = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
-    if (length == 0.0) return 0.0;
-    for (int i = 0; i < 3; ++i) v[i] = float(v[i] / length);
+// The length is a result, so a float32, and the components are divided by
+// that stored value: dividing by the unrounded root moves about half of all
+// vectors by an ulp.
+inline float vec_normalize(Vec3& v) {
+    const float length = float(std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]));
+    if (length == 0.0f) return 0.0f;
+    for (int i = 0; i < 3; ++i) v[i] = float(v[i] / double(length));
     return length;
 }
 

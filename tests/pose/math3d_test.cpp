@@ -59,6 +59,18 @@ TEST(VecNormalize, ZeroVectorIsLeftAlone) {
     EXPECT_EQ(v[2], 0.0f);
 }
 
+// The length is a float32 result, and the components are divided by it as
+// stored: the root, 130.7942533858..., is stored as 130.79425048828125, and
+// each component divided by the unrounded root comes out one ulp nearer 0
+// than below.
+TEST(VecNormalize, DividesByTheLengthAsStored) {
+    Vec3 v{52.4375f, -115.0625f, -33.4375f};
+    EXPECT_EQ(vec_normalize(v), 0x1.0596a8p+7f);
+    EXPECT_EQ(v[0], 0x1.9a89b6p-2f);
+    EXPECT_EQ(v[1], -0x1.c26ad8p-1f);
+    EXPECT_EQ(v[2], -0x1.05c904p-2f);
+}
+
 TEST(EulerToQuat, HalfTurnAboutZ) {
     Quat q;
     euler_to_quat(Vec3{0, 0, 0}, q);
