@@ -92,9 +92,9 @@ void point_submodel(mdlw::Files& f, std::size_t at, std::size_t first_mesh, int 
 }
 
 // Part p names submodels p .. p + n - 1, submodel s meshes s .. s + n - 1:
-// n^3 (part, submodel, mesh) triples over about 360 n bytes of records.
+// n^3 (part, submodel, mesh) triples over about 480 n bytes.
 mdlw::Files submodels_family(double megabytes) {
-    const int n = std::max(2, int(megabytes * kMB / 360));
+    const int n = std::max(2, int(megabytes * kMB / 480));
     mdlw::Files f = laid_out(n, 2 * n - 1, 3 * n - 2);
     const std::size_t subs = submodel_array(f), meshes = mesh_array(f);
     for (int p = 0; p < n; ++p) point_part(f, p, subs + kSubmodelSize * std::size_t(p), n);
@@ -108,7 +108,7 @@ mdlw::Files submodels_family(double megabytes) {
 // p / 2 with a length from a scrambled sequence, up to the rest of the
 // array; submodel s starts at mesh s with a length from another.
 mdlw::Files lengths_family(double megabytes) {
-    const int n = std::max(4, int(megabytes * kMB / 360));
+    const int n = std::max(4, int(megabytes * kMB / 480));
     const int submodels = 2 * n, meshes = 3 * n;
     mdlw::Files f = laid_out(n, submodels, meshes);
     const std::size_t subs = submodel_array(f), mesh_first = mesh_array(f);
@@ -146,9 +146,9 @@ mdlw::Files shared_stream(const std::vector<std::int16_t>& stream, int starts, s
     return f;
 }
 
-// Strips of 3 vertices (14 bytes each) and a mesh at every one of them.
+// Strips of 3 vertices (26 bytes each) and a mesh at every one of them.
 mdlw::Files suffixes_family(double megabytes) {
-    const int strips = std::max(2, int(megabytes * kMB / (14 + 20)));
+    const int strips = std::max(2, int(megabytes * kMB / (26 + 20)));
     std::vector<std::int16_t> stream;
     stream.reserve(std::size_t(strips) * 13 + 1);
     for (int i = 0; i < strips; ++i) {
