@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "fault_fixtures.h"
 #include "fixture_files.h"
 #include "model/model_loader.h"
 #include "pose/model_instance.h"
@@ -172,12 +173,7 @@ TEST(LoadOrder, AnInvalidMainFileOpensNoCompanionAndUploadsNothing) {
     EXPECT_TRUE(mi.header.empty()) << "a failed load leaves the instance as it was";
 }
 
-
-// Texture record 0 lies over the header so that its pixel_offset field is the
-// header's texture_offset: storing the first name there used to move the
-// texture array, and the second pass then took a record nobody had checked.
-// No bones and no body parts, so the records over the header's tail and the
-// first sequence fall on bytes nothing else reads.
+// The uploads a load makes: each record handed over and its width.
 struct UploadSeen {
     std::vector<const std::uint8_t*> records;
     std::vector<std::int32_t> widths;
@@ -190,29 +186,12 @@ struct UploadSeen {
     mdl::TextureUploader hook() { return {record, this}; }
 };
 
-mdlw::Files texture_array_over_the_header() {
-    mdlw::Model m;
-    mdlw::Sequence s;
-    s.name = "idle";
-    s.anims.resize(1);
-    m.sequences.push_back(s);
-    m.textures = {fixture::solid_texture(4, 4, 1), fixture::solid_texture(4, 4, 2)};
-    mdlw::Files built = mdlw::build(m);
-    // Record 0 at 108: flags = group_count 1, width = group_offset, height =
-    // texture_count 2, pixel_offset = texture_offset 108. Record 1 at 188
-    // lies over the unread bytes of the header's tail and of sequence 0.
-    const std::int32_t first_pixels = mdlw::get_i32(built.main, mdlw::get_i32(built.main, 184) + 76);
-    mdlw::put_i32(built.main, mdl::ModelHeader::kTextureOffset, 108);
-    mdlw::put_i32(built.main, 188 + 68, 4);
-    mdlw::put_i32(built.main, 188 + 72, 4);
-    mdlw::put_i32(built.main, 188 + 76, first_pixels);
-    const std::size_t width0 = std::size_t(mdlw::get_i32(built.main, 176));
-    built.main.resize(std::max(built.main.size(), 108 + 2 * width0 + 768));
-    return built;
-}
-
+// Texture record 0 over the header, its pixel_offset on the header's
+// texture_offset (faults::texture_array_over_the_header): each upload takes
+// the record validation checked, though a name stored in place there would
+// move the array.
 TEST(TextureUploadLoop, UploadsTheArrayThatWasValidated) {
-    const mdlw::Files built = texture_array_over_the_header();
+    const mdlw::Files built = faults::texture_array_over_the_header();
     fixture::serve(built, "w.mdl");
     UploadSeen seen;
     mdl::ModelFiles files;
@@ -237,52 +216,22 @@ TEST(TextureUploadLoop, UploadsTheArrayThatWasValidated) {
     EXPECT_EQ(seen.records[0] - from_texture_file.texture_file.data(), 108);
     EXPECT_EQ(seen.records[1] - from_texture_file.texture_file.data(), 188);
 }
-// A texture record laid so that its pixel_offset field is a field validation
-// checked: a submodel's vertex_count (0, with vertices far outside the file)
-// or the header's body_part_count (0, with no body part array). Storing the
-// texture's name there turned a checked 0 into 1, so the vertex pass read
+
+// A texture record whose pixel_offset field is a field validation checked
+// (faults::texture_over_vertex_count, texture_over_body_part_count). Storing
+// the texture's name there turned a checked 0 into 1, so the vertex pass read
 // wild memory and submodel selection divided by a divisor never checked.
 // Names are kept beside the buffers: the buffers stay the files' bytes.
-struct OverlapCase {
-    const char* name;
-    bool with_part;
-    std::function<void(mdlw::Files&)> lay;
-};
-
-mdlw::Model overlap_model(bool with_part) {
-    mdlw::Model m = fixture::minimal_model();
-    m.textures.push_back(fixture::solid_texture(4, 4, 1));
-    if (with_part) {
-        mdlw::Submodel sm;
-        sm.meshes.push_back(mdlw::Mesh{0, 0, {0}});
-        m.body_parts.push_back(mdlw::BodyPart{"body", 1, {sm}});
-    }
-    return m;
-}
-
 TEST(TextureNames, StoringANameChangesNoByteOfTheFile) {
-    const OverlapCase cases[] = {
-        {"pixel_offset over a submodel's vertex_count", true,
-         [](mdlw::Files& b) {
-             const std::size_t sm = std::size_t(mdlw::get_i32(b.main, std::size_t(mdlw::get_i32(b.main, 208)) + 72));
-             // Record at sm + 4: width = mesh_count 1, height = mesh_offset,
-             // pixel_offset = vertex_count 0 (the pixels at the file's start).
-             mdlw::put_i32(b.main, mdl::ModelHeader::kTextureOffset, std::int32_t(sm + 4));
-             mdlw::put_i32(b.main, sm + mdl::SubmodelRecord::kVertexBoneOffset, 0x7FFFFF00);
-             mdlw::put_i32(b.main, sm + mdl::SubmodelRecord::kVertexOffset, 0x7FFFFF00);
-         }},
-        {"pixel_offset over the header's body_part_count", false,
-         [](mdlw::Files& b) {
-             // Record at 128: width = skin_family_count 1, height = skin_offset,
-             // pixel_offset = body_part_count 0.
-             mdlw::put_i32(b.main, mdl::ModelHeader::kTextureOffset, 128);
-             mdlw::put_i32(b.main, mdl::ModelHeader::kBodyPartOffset, 0x7FFFFF00);
-         }},
+    const struct {
+        const char* name;
+        mdlw::Files built;
+    } cases[] = {
+        {"pixel_offset over a submodel's vertex_count", faults::texture_over_vertex_count()},
+        {"pixel_offset over the header's body_part_count", faults::texture_over_body_part_count()},
     };
-    for (const OverlapCase& c : cases) {
-        mdlw::Files built = mdlw::build(overlap_model(c.with_part));
-        c.lay(built);
-        built.main.resize(built.main.size() + 2048);  // room for the pixels read from offset 0
+    for (const auto& c : cases) {
+        const mdlw::Files& built = c.built;
         fixture::serve(built, "w.mdl");
         UploadSeen seen;
         ModelInstance mi;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/model_format.h"
+#include "tests/model/fault_fixtures.h"
 #include "tests/shell/fixture_model.h"
 #include "tools/sample/sample_model.h"
 
@@ -289,6 +290,12 @@ std::vector<Entry> models() {
         {"bodies", mdlw::build(bodies())},
         {"streams", mdlw::build(streams())},
         {"sample", mdlw::build(sample::sample_model())},
+        {"texture_array_over_the_header", faults::texture_array_over_the_header()},
+        {"texture_over_vertex_count", faults::texture_over_vertex_count()},
+        {"texture_over_body_part_count", faults::texture_over_body_part_count()},
+        {"overlapping_arrays", faults::overlapping_arrays(12, 12, 24)},
+        {"command_chains", faults::command_chains(7, 3)},
+        {"part_in_the_header", faults::part_in_the_header(0)},
     };
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "fault_fixtures.h"
 #include "fixture_files.h"
 #include "model_catalogue.h"
 #include "model/model_format.h"
@@ -660,33 +661,8 @@ TEST(Validation, SharedArraysAreCheckedOnce) {
 // mesh array. Each distinct record is looked at a bounded number of times;
 // walking every array in full took time quadratic in the file (a 1 MiB file
 // took 9 s).
-mdlw::Files overlapping_arrays(int parts, int submodels_per_part, int meshes_per_submodel) {
-    const int submodels = parts + submodels_per_part - 1;
-    const int meshes = submodels + meshes_per_submodel - 1;
-    mdlw::Model m = fixture::minimal_model();
-    m.textures.push_back(fixture::solid_texture(2, 2));
-    mdlw::BodyPart part{"part", 1, {}};
-    part.submodels.resize(std::size_t(submodels));
-    part.submodels[0].meshes.assign(std::size_t(meshes), mdlw::Mesh{0, 0, {0}});
-    m.body_parts.assign(std::size_t(parts), mdlw::BodyPart{"part", 1, {mdlw::Submodel{}}});
-    m.body_parts[0] = part;
-    mdlw::Files built = mdlw::build(m);
-    const std::size_t part_array = std::size_t(get_i32(built.main, 208));
-    const std::int32_t submodel_array = get_i32(built.main, part_array + 72);
-    const std::int32_t mesh_array = get_i32(built.main, std::size_t(submodel_array) + 76);
-    for (int p = 0; p < parts; ++p) {
-        put_i32(built.main, part_array + 76 * std::size_t(p) + 64, submodels_per_part);
-        put_i32(built.main, part_array + 76 * std::size_t(p) + 72, submodel_array + 112 * p);
-    }
-    for (int s = 0; s < submodels; ++s) {
-        put_i32(built.main, std::size_t(submodel_array) + 112 * std::size_t(s) + 72, meshes_per_submodel);
-        put_i32(built.main, std::size_t(submodel_array) + 112 * std::size_t(s) + 76, mesh_array + 20 * s);
-    }
-    return built;
-}
-
 TEST(Validation, OverlappingArraysTakeWorkLinearInTheFile) {
-    const mdlw::Files built = overlapping_arrays(300, 300, 600);
+    const mdlw::Files built = faults::overlapping_arrays(300, 300, 600);
     mdl::LoadError err = load_files(built);
     ASSERT_FALSE(err) << err.message();
     const mdl::FileBuffer file = mdl::make_file_buffer(built.main.data(), built.main.size());
@@ -784,22 +760,8 @@ TEST(CommandSummaries, EqualAWalkOfEachStream) {
 // starts times the stream (a 1 MB file took 1.7 s, a 10 MB one 20 s).
 TEST(Validation, CommandStreamsThatNeverMeetTakeWorkLinearInTheFile) {
     constexpr int kStride = 1 + 2047 * 4;  // entries from one count to the next
-    mdlw::Model m = base_model();
-    mdlw::Submodel& sm = sub(m);
-    sm.vertex_bones.assign(2048, 0);
-    sm.vertices.resize(2048);
-    sm.normal_bones.assign(2048, 0);
-    sm.normals.resize(2048);
-    std::vector<std::int16_t> stream(3 * kStride, 2047);
-    stream.resize(stream.size() + kStride + 1, 0);  // where every chain meets its closing 0
-    sm.meshes.assign(kStride, mdlw::Mesh{1, 0, {0}});
-    sm.meshes[0] = mdlw::Mesh{1, 2048, stream};
-    mdlw::Files built = mdlw::build(m);
-    const std::size_t meshes = mesh_at(built.main);
-    const std::int32_t first = get_i32(built.main, meshes + 4);
-    for (std::size_t i = 1; i < std::size_t(kStride); ++i) {
-        put_i32(built.main, meshes + 20 * i + 4, first + 2 * std::int32_t(i));
-    }
+    mdlw::Files built = faults::command_chains(2047, 3);
+    const std::int32_t first = get_i32(built.main, mesh_at(built.main) + 4);
     mdl::LoadError err = load_files(built);
     ASSERT_FALSE(err) << err.message();
     const mdl::FileBuffer file = mdl::make_file_buffer(built.main.data(), built.main.size());

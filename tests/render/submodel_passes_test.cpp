@@ -8,6 +8,7 @@
 #include "pose/pose.h"
 #include "render/draw_context.h"
 #include "render/submodel_passes.h"
+#include "tests/model/fault_fixtures.h"
 #include "tests/model/fixture_files.h"
 #include "tests/render/render_fixture.h"
 
@@ -218,15 +219,9 @@ TEST(SelectSubmodel, BodyNumberIsMixedRadix) {
 // then unchecked, and here points at header bytes that look like a part (and
 // then like one whose divisor is 0). Any caller may select; nothing changes.
 TEST(SelectSubmodel, WithoutBodyPartsDoesNothing) {
-    mdlw::Model model = renderfix::one_bone_model();
-    model.textures.push_back(renderfix::solid_texture(4, 4, {255, 255, 255}));
-    mdlw::Files built = mdlw::build(model);
-    ASSERT_EQ(mdlw::get_i32(built.main, mdl::ModelHeader::kBodyPartCount), 0);
-    mdlw::put_i32(built.main, mdl::ModelHeader::kBodyPartOffset, 0);
     for (const std::int32_t divisor : {1, 0}) {
-        mdlw::put_i32(built.main, mdl::BodyPartRecord::kSubmodelCount, 1);
-        mdlw::put_i32(built.main, mdl::BodyPartRecord::kBodyDivisor, divisor);
-        mdlw::put_i32(built.main, mdl::BodyPartRecord::kSubmodelOffset, 0);
+        const mdlw::Files built = faults::part_in_the_header(divisor);
+        ASSERT_EQ(mdlw::get_i32(built.main, mdl::ModelHeader::kBodyPartCount), 0);
         fixture::serve(built, "none.mdl");
         ModelInstance m;
         const mdl::LoadError err = m.load_with("none.mdl", fixture::memory_reader, nullptr);
