@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
         }
         const double d = n * sxx - sx * sx;
         const auto per_mb = [](const Case* c) { return 1e3 * median(c->seconds) / (c->bytes / kMB); };
-        std::printf("%s: slope %.4f ms/MB; ms/MB at %.0f MB over ms/MB at %.0f MB: %.2f\n", name.c_str(),
+        std::printf("%s: slope %.4f ms/MB; ms/MB at %.3g MB over ms/MB at %.3g MB: %.2f\n", name.c_str(),
                     d > 0 ? (n * sxy - sx * sy) / d : 0.0, large->bytes / kMB, small->bytes / kMB,
                     per_mb(large) / per_mb(small));
     }
