@@ -156,20 +156,33 @@ std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::v
     pieces.reserve(2 * pieces.size());
     if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
 
-    // The count entries that streams will read next, by position: a strip
-    // moves a stream at most 2 + 8 * 32768 bytes on, so a ring of 2^19 slots
-    // indexed by position holds every pending entry in a slot of its own.
-    // No strip reaches past the end of the buffer either, so a small
-    // buffer needs no more slots than its size.
-    constexpr std::int64_t kMaxRing = std::int64_t(1) << 19;
-    static_assert(kMaxRing > std::int64_t(kCommandEntrySize + kCommandGroupSize * 32768));
-    std::int64_t ring_size = 64;
-    while (ring_size <= size && ring_size < kMaxRing) ring_size *= 2;
+    // The count entries that streams will read next, in a ring indexed by
+    // position: every pending entry lies less than the ring's size ahead of
+    // the sweep, so each has a slot of its own. The ring starts small and
+    // doubles when a strip reaches further (at most 2 + 8 * 32768 bytes), so
+    // a model of short strips does not pay for the longest one possible.
+    std::int64_t ring_size = 1024;
     std::vector<std::int32_t> ring(std::size_t(ring_size), -1);
     std::int64_t pending = 0;
+    std::int64_t at = 0;  // where the sweep is
+    const auto make_room = [&](std::int64_t q) {
+        if (q - at < ring_size) return;
+        std::int64_t grown = ring_size;
+        while (q - at >= grown) grown *= 2;
+        std::vector<std::int32_t> wider(std::size_t(grown), -1);
+        for (std::int64_t i = 0; i < ring_size; ++i) {
+            if (ring[std::size_t(i)] < 0) continue;
+            // The entry in slot i lies in [at, at + ring_size).
+            const std::int64_t position = at + ((i - at) & (ring_size - 1));
+            wider[std::size_t(position & (grown - 1))] = ring[std::size_t(i)];
+        }
+        ring.swap(wider);
+        ring_size = grown;
+    };
     // Piece p arrives at the count entry at q; where another is already
     // waiting there, both run into one piece that begins at q.
     const auto arrive = [&](std::int32_t p, std::int64_t q) {
+        make_room(q);
         std::int32_t& slot = ring[std::size_t(q & (ring_size - 1))];
         if (slot < 0) {
             slot = p;
@@ -195,7 +208,7 @@ std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::v
 
     StripReader strips(f);
     std::size_t next_start = 0;
-    for (std::int64_t at = 0;; ++at) {
+    for (;; ++at) {
         if (pending == 0) {
             if (next_start == order.size()) break;
             at = order[next_start].first;

@@ -691,9 +691,10 @@ TEST(Validation, OverlappingArraysTakeWorkLinearInTheFile) {
 }
 
 // Command summaries against a walk of each stream on its own, over buffers of
-// short and long strips (long ones take the block tables), fans, closing
-// zeros, indices either side of 0 and streams running off the end, from
-// every byte of the buffer, odd ones too.
+// short and long strips (long ones take the block tables, and reach further
+// ahead than the first ring of pending entries holds), fans, closing zeros,
+// indices either side of 0 and streams running off the end, from every byte
+// of the buffer, odd ones too.
 TEST(CommandSummaries, EqualAWalkOfEachStream) {
     const auto walk = [](const Bytes& b, std::int64_t p) {
         mdl::CommandSummary s;
@@ -728,8 +729,10 @@ TEST(CommandSummaries, EqualAWalkOfEachStream) {
         Bytes b(std::size_t(3000 + 1500 * round));
         for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
             const std::uint32_t kind = next(16);
+            // Kinds 1 to 3: a long strip or fan, or an index; in the later
+            // rounds strips of up to 600 groups.
             const std::int32_t v = kind == 0  ? 0
-                                   : kind < 4 ? std::int32_t(next(200)) - 100  // a long strip or fan, or an index
+                                   : kind < 4 ? std::int32_t(next(round < 3 ? 200 : 1200)) - (round < 3 ? 100 : 600)
                                    : kind < 6 ? -std::int32_t(next(8))
                                               : std::int32_t(next(2048)) - (kind == 6 ? 3000 : 0);
             put_i16(b, i, std::int16_t(v));
