@@ -1,7 +1,10 @@
 #include "tools/info/model_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
+#include <vector>
 
 #include "model/model_rules.h"
 #include "model/texture_upload.h"
@@ -36,15 +39,148 @@ const std::uint8_t* anim_start(const ModelInstance& m, const mdl::SequenceRecord
     return fits(buf, at, 1, bytes) ? buf.data() + at : nullptr;
 }
 
-int count_triangles(const FileBuffer& b, std::int64_t at) {
-    int triangles = 0;
-    while (fits(b, at, 1, mdl::kCommandEntrySize)) {
-        int n = std::abs(mdl::load_i16(b.data() + at));
-        if (n == 0) break;
-        if (n >= 3) triangles += n - 2;
-        at += mdl::kCommandEntrySize + std::int64_t(n) * mdl::kCommandGroupSize;
+// Triangles of the command stream from each start, remembered by offset, so
+// streams that share their tails (a mesh starting at every strip of one
+// stream) are walked once. A stream's count is its first strip's triangles
+// plus the count of the stream from the next strip: the walk goes forward to
+// a known start or the stream's end, then fills in the starts it passed on
+// the way back, so no stream is walked twice and nothing recurses.
+class StreamTriangles {
+public:
+    StreamTriangles(const FileBuffer& b, ReportWork& work) : b_(b), work_(work) {}
+
+    std::int64_t from(std::int64_t start) {
+        std::int64_t at = start;
+        std::int64_t total = 0;
+        passed_.clear();
+        for (;;) {
+            if (const auto known = known_.find(at); known != known_.end()) {
+                total = known->second;
+                break;
+            }
+            if (!fits(b_, at, 1, mdl::kCommandEntrySize)) break;
+            ++work_.strips_read;
+            const int n = std::abs(mdl::load_i16(b_.data() + at));
+            if (n == 0) break;
+            passed_.push_back({at, n >= 3 ? n - 2 : 0});
+            at += mdl::kCommandEntrySize + std::int64_t(n) * mdl::kCommandGroupSize;
+        }
+        known_.emplace(at, total);  // the stream's end (a known start stays as it is)
+        for (auto p = passed_.rbegin(); p != passed_.rend(); ++p) {
+            total += p->triangles;
+            known_.emplace(p->at, total);
+        }
+        return total;
     }
-    return triangles;
+
+private:
+    struct Strip {
+        std::int64_t at;
+        int triangles;
+    };
+    const FileBuffer& b_;
+    ReportWork& work_;
+    std::unordered_map<std::int64_t, std::int64_t> known_;
+    std::vector<Strip> passed_;
+};
+
+// The totals of one submodel record: its counts, and normals and triangles
+// summed over its mesh array.
+struct SubmodelRead {
+    SubmodelEntry entry;
+    std::int64_t mesh_first = 0, mesh_count = -1;  // -1: the array lies outside the file
+};
+
+// Fills normals and triangles of every submodel whose mesh array fits.
+// Arrays that overlap share their records, so each record is read once: the
+// arrays whose offsets fall in one class modulo the record size are taken by
+// start, the records of their union summed in running totals, and an
+// array's totals are the difference of two of those. The 32-bit totals wrap
+// as an int sum of the meshes' counts would.
+void sum_meshes(const FileBuffer& b, std::vector<SubmodelRead>& subs, ReportWork& work) {
+    constexpr std::int64_t kSize = mdl::MeshRecord::kSize;
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+        if (subs[i].mesh_count >= 0) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const std::int64_t a = subs[x].mesh_first, c = subs[y].mesh_first;
+        return a % kSize != c % kSize ? a % kSize < c % kSize : a < c;
+    });
+    StreamTriangles triangles(b, work);
+    std::vector<std::int64_t> normals_before, triangles_before;  // running totals, a run after another
+    std::int64_t run_first = -1, run_end = -1;                   // the run's records: [run_first, run_end)
+    std::size_t run_slot = 0;                                    // slot of run_first in the totals
+    for (std::size_t i : order) {
+        SubmodelRead& s = subs[i];
+        if (run_first < 0 || s.mesh_first % kSize != run_first % kSize || s.mesh_first > run_end) {
+            run_first = run_end = s.mesh_first;
+            run_slot = normals_before.size();
+            normals_before.push_back(0);
+            triangles_before.push_back(0);
+        }
+        for (const std::int64_t end = s.mesh_first + s.mesh_count * kSize; run_end < end; run_end += kSize) {
+            ++work.meshes_read;
+            const mdl::MeshRecord mesh{b.data() + run_end};
+            normals_before.push_back(normals_before.back() + mesh.normal_count());
+            triangles_before.push_back(triangles_before.back() + triangles.from(mesh.command_offset()));
+        }
+        const std::size_t first = run_slot + std::size_t((s.mesh_first - run_first) / kSize);
+        const std::size_t last = first + std::size_t(s.mesh_count);
+        s.entry.normals = static_cast<std::int32_t>(normals_before[last] - normals_before[first]);
+        s.entry.triangles = static_cast<std::int32_t>(triangles_before[last] - triangles_before[first]);
+    }
+}
+
+// Every body part with its submodels' totals. The report holds one entry
+// per submodel per part, as it prints; the reading behind them follows the
+// distinct records: each submodel record is read once, and each mesh record
+// and command strip once (sum_meshes).
+std::vector<BodyPartEntry> body_parts(const FileBuffer& b, const mdl::ModelHeader& h, ReportWork& work) {
+    std::vector<BodyPartEntry> parts;
+    const int part_count = clamp_count(h.body_part_count());
+    if (!fits(b, h.body_part_offset(), part_count, mdl::BodyPartRecord::kSize)) return parts;
+    std::vector<SubmodelRead> subs;
+    std::unordered_map<std::int64_t, std::size_t> sub_index;  // record offset -> index in subs
+    const auto part_record = [&](int p) {
+        return mdl::BodyPartRecord{b.data() + h.body_part_offset() + std::int64_t(p) * mdl::BodyPartRecord::kSize};
+    };
+    const auto part_submodels = [&](const mdl::BodyPartRecord& bp) {
+        const int n = clamp_count(bp.submodel_count());
+        return fits(b, bp.submodel_offset(), n, mdl::SubmodelRecord::kSize) ? n : -1;
+    };
+    for (int p = 0; p < part_count; ++p) {
+        const mdl::BodyPartRecord bp = part_record(p);
+        for (int s = 0; s < part_submodels(bp); ++s) {
+            const std::int64_t at = bp.submodel_offset() + std::int64_t(s) * mdl::SubmodelRecord::kSize;
+            if (!sub_index.emplace(at, subs.size()).second) continue;
+            ++work.submodels_read;
+            const mdl::SubmodelRecord sm{b.data() + at};
+            SubmodelRead r;
+            r.entry.vertices = sm.vertex_count();
+            r.entry.meshes = sm.mesh_count();
+            const int meshes = clamp_count(sm.mesh_count());
+            if (fits(b, sm.mesh_offset(), meshes, mdl::MeshRecord::kSize)) {
+                r.mesh_first = sm.mesh_offset();
+                r.mesh_count = meshes;
+            }
+            subs.push_back(r);
+        }
+    }
+    sum_meshes(b, subs, work);
+    for (int p = 0; p < part_count; ++p) {
+        const mdl::BodyPartRecord bp = part_record(p);
+        BodyPartEntry e;
+        e.body_divisor = bp.body_divisor();
+        const int n = part_submodels(bp);
+        if (n > 0) e.submodels.reserve(std::size_t(n));
+        for (int s = 0; s < n; ++s) {
+            const std::int64_t at = bp.submodel_offset() + std::int64_t(s) * mdl::SubmodelRecord::kSize;
+            e.submodels.push_back(subs[sub_index.at(at)].entry);
+        }
+        parts.push_back(std::move(e));
+    }
+    return parts;
 }
 
 }  // namespace
@@ -147,36 +283,7 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
         }
     }
 
-    const int part_count = clamp_count(h.body_part_count());
-    if (fits(m.header, h.body_part_offset(), part_count, mdl::BodyPartRecord::kSize)) {
-        for (int p = 0; p < part_count; ++p) {
-            mdl::BodyPartRecord bp{m.header.data() + h.body_part_offset() +
-                                   std::int64_t(p) * mdl::BodyPartRecord::kSize};
-            BodyPartEntry e;
-            e.body_divisor = bp.body_divisor();
-            const int subs = clamp_count(bp.submodel_count());
-            if (fits(m.header, bp.submodel_offset(), subs, mdl::SubmodelRecord::kSize)) {
-                for (int s = 0; s < subs; ++s) {
-                    mdl::SubmodelRecord sm{m.header.data() + bp.submodel_offset() +
-                                           std::int64_t(s) * mdl::SubmodelRecord::kSize};
-                    SubmodelEntry se;
-                    se.vertices = sm.vertex_count();
-                    se.meshes = sm.mesh_count();
-                    const int meshes = clamp_count(sm.mesh_count());
-                    if (fits(m.header, sm.mesh_offset(), meshes, mdl::MeshRecord::kSize)) {
-                        for (int k = 0; k < meshes; ++k) {
-                            mdl::MeshRecord mesh{m.header.data() + sm.mesh_offset() +
-                                                 std::int64_t(k) * mdl::MeshRecord::kSize};
-                            se.normals += mesh.normal_count();
-                            se.triangles += count_triangles(m.header, mesh.command_offset());
-                        }
-                    }
-                    e.submodels.push_back(se);
-                }
-            }
-            r.body_parts.push_back(std::move(e));
-        }
-    }
+    r.body_parts = body_parts(m.header, h, r.work);
 
     if (!r.body_parts.empty()) r.bodies = mdl::body_count(m.header.data());
 

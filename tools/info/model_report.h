@@ -59,6 +59,14 @@ struct TextureEntry {
     std::int32_t flags = 0;
 };
 
+// Records the report read while totalling the body parts, not printed: the
+// tests hold it to the file's size on files whose arrays and streams overlap.
+struct ReportWork {
+    std::int64_t submodels_read = 0;  // submodel records
+    std::int64_t meshes_read = 0;     // mesh records
+    std::int64_t strips_read = 0;     // command stream entries, strips and closing zeros
+};
+
 struct ModelReport {
     std::vector<FileEntry> files;
     std::vector<BoneEntry> bones;
@@ -71,6 +79,7 @@ struct ModelReport {
     std::vector<TextureEntry> textures;
     int skin_families = 0, skin_slots = 0;
     std::vector<std::vector<int>> skins;
+    ReportWork work;
 };
 
 // Bone transforms at one frame of one sequence.

@@ -1,0 +1,100 @@
+// penwick-info's report on files whose records overlap: the reading behind
+// the body part totals follows the file's distinct records, not the number
+// of ways the parts, submodels and meshes name them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/model_format.h"
+#include "pose/model_instance.h"
+#include "tests/model/fault_fixtures.h"
+#include "tests/support/fixture_models.h"
+#include "tests/support/temp_dir.h"
+#include "tools/common/viewer_setup.h"
+#include "tools/info/model_report.h"
+
+namespace {
+
+using mdlw::get_i32;
+using mdlw::put_i32;
+
+// One stream of `strips` strips of three vertex groups, closed by a 0, and a
+// mesh starting at every strip: the meshes' streams are its suffixes, so
+// mesh i draws strips - i triangles.
+mdlw::Files stream_suffixes(int strips) {
+    mdlw::Model m = testmodels::one_bone_model({}, "idle");
+    m.textures.push_back(testmodels::solid_texture(2, 2));
+    mdlw::Submodel sm;
+    sm.vertex_bones.assign(3, 0);
+    sm.vertices.resize(3);
+    sm.normal_bones.assign(3, 0);
+    sm.normals.resize(3);
+    std::vector<std::int16_t> stream;
+    for (int i = 0; i < strips; ++i) {
+        stream.push_back(3);
+        for (int v = 0; v < 3; ++v) mdlw::push_vertex(stream, v, v, 0, 0);
+    }
+    stream.push_back(0);
+    sm.meshes.assign(std::size_t(strips), mdlw::Mesh{0, 0, {0}});
+    sm.meshes[0] = mdlw::Mesh{0, 3, stream};
+    m.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
+    mdlw::Files built = mdlw::build(m);
+    const std::size_t parts = std::size_t(get_i32(built.main, mdl::ModelHeader::kBodyPartOffset));
+    const std::size_t submodels = std::size_t(get_i32(built.main, parts + mdl::BodyPartRecord::kSubmodelOffset));
+    const std::size_t meshes = std::size_t(get_i32(built.main, submodels + mdl::SubmodelRecord::kMeshOffset));
+    const std::int32_t first = get_i32(built.main, meshes + mdl::MeshRecord::kCommandOffset);
+    const std::int32_t strip_bytes = std::int32_t(mdl::kCommandEntrySize + 3 * mdl::kCommandGroupSize);
+    for (std::size_t i = 1; i < std::size_t(strips); ++i) {
+        put_i32(built.main, meshes + mdl::MeshRecord::kSize * i + mdl::MeshRecord::kCommandOffset,
+                first + strip_bytes * std::int32_t(i));
+    }
+    return built;
+}
+
+TEST(InfoReport, ReadsEachRecordOfOverlappingArraysAndStreamsOnce) {
+    constexpr int kStrips = 300;
+    const struct Case {
+        const char* name;
+        mdlw::Files files;
+        int parts, submodels, meshes;  // submodels per part, meshes per submodel
+        int normals, triangles;        // per submodel
+        int distinct_meshes;           // mesh records the submodels name
+        int distinct_strips;           // command entries their streams read
+    } cases[] = {
+        // Walked in full, 40 x 40 x 40 mesh records over some 20 KB.
+        {"overlapping_arrays", faults::overlapping_arrays(40, 40, 40), 40, 40, 40, 0, 0, 40 + 39 + 39,
+         40 + 39 + 39},
+        // Walked in full, 300 * 301 / 2 strips over some 16 KB.
+        {"stream_suffixes", stream_suffixes(kStrips), 1, 1, kStrips, 3, kStrips * (kStrips + 1) / 2, kStrips,
+         kStrips + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = testfs::temp_path(std::string(c.name) + ".mdl");
+        mdlw::write(c.files, path);
+        const auto model = std::make_unique<ModelInstance>();
+        ASSERT_TRUE(tools::load_like_viewer(*model, path, nullptr));
+        const info::ModelReport r = info::describe_model(*model, path);
+
+        ASSERT_EQ(r.body_parts.size(), std::size_t(c.parts));
+        for (const info::BodyPartEntry& p : r.body_parts) {
+            ASSERT_EQ(p.submodels.size(), std::size_t(c.submodels));
+            for (const info::SubmodelEntry& s : p.submodels) {
+                EXPECT_EQ(s.meshes, c.meshes);
+                EXPECT_EQ(s.normals, c.normals);
+                EXPECT_EQ(s.triangles, c.triangles);
+            }
+        }
+        // Each record named is read once: the work is held to what the file
+        // holds, at most one record per byte, however often it is named.
+        const std::int64_t bytes = std::int64_t(c.files.main.size());
+        EXPECT_EQ(r.work.submodels_read, c.parts + c.submodels - 1);
+        EXPECT_EQ(r.work.meshes_read, c.distinct_meshes);
+        EXPECT_EQ(r.work.strips_read, c.distinct_strips);
+        EXPECT_LE(r.work.meshes_read + r.work.strips_read, bytes);
+    }
+}
+
+}  // namespace
