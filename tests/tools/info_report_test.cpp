@@ -80,8 +80,10 @@ TEST(InfoReport, ReadsEachRecordOfOverlappingArraysAndStreamsOnce) {
 
         ASSERT_EQ(r.body_parts.size(), std::size_t(c.parts));
         for (const info::BodyPartEntry& p : r.body_parts) {
-            ASSERT_EQ(p.submodels.size(), std::size_t(c.submodels));
-            for (const info::SubmodelEntry& s : p.submodels) {
+            ASSERT_EQ(p.submodel_count, std::size_t(c.submodels));
+            ASSERT_LE(p.first_submodel + p.submodel_count, r.submodels.size());
+            for (std::size_t i = 0; i < p.submodel_count; ++i) {
+                const info::SubmodelEntry& s = r.submodels[p.first_submodel + i];
                 EXPECT_EQ(s.meshes, c.meshes);
                 EXPECT_EQ(s.normals, c.normals);
                 EXPECT_EQ(s.triangles, c.triangles);
@@ -91,6 +93,7 @@ TEST(InfoReport, ReadsEachRecordOfOverlappingArraysAndStreamsOnce) {
         // holds, at most one record per byte, however often it is named.
         const std::int64_t bytes = std::int64_t(c.files.main.size());
         EXPECT_EQ(r.work.submodels_read, c.parts + c.submodels - 1);
+        EXPECT_EQ(r.submodels.size(), std::size_t(c.parts + c.submodels - 1));
         EXPECT_EQ(r.work.meshes_read, c.distinct_meshes);
         EXPECT_EQ(r.work.strips_read, c.distinct_strips);
         EXPECT_LE(r.work.meshes_read + r.work.strips_read, bytes);

@@ -84,103 +84,95 @@ private:
     std::vector<Strip> passed_;
 };
 
-// The totals of one submodel record: its counts, and normals and triangles
-// summed over its mesh array.
-struct SubmodelRead {
-    SubmodelEntry entry;
-    std::int64_t mesh_first = 0, mesh_count = -1;  // -1: the array lies outside the file
+struct RecordArray {
+    std::int64_t first = 0, count = 0;  // offset of the first record, and how many
 };
 
-// Fills normals and triangles of every submodel whose mesh array fits.
-// Arrays that overlap share their records, so each record is read once: the
-// arrays whose offsets fall in one class modulo the record size are taken by
-// start, the records of their union summed in running totals, and an
-// array's totals are the difference of two of those. The 32-bit totals wrap
-// as an int sum of the meshes' counts would.
-void sum_meshes(const FileBuffer& b, std::vector<SubmodelRead>& subs, ReportWork& work) {
-    constexpr std::int64_t kSize = mdl::MeshRecord::kSize;
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < subs.size(); ++i) {
-        if (subs[i].mesh_count >= 0) order.push_back(i);
-    }
+// One table of the records that `arrays` of records `size` bytes apart name,
+// each record once, so arrays that overlap share what they hold: the arrays
+// whose offsets fall in one class modulo `size` are taken by start, and those
+// that overlap or touch share one run of the table, in file order. Returns
+// the records' offsets; slot[i] is where array i starts in the table, and its
+// records are the count that follow.
+std::vector<std::int64_t> shared_table(const std::vector<RecordArray>& arrays, std::int64_t size,
+                                       std::vector<std::size_t>& slot) {
+    std::vector<std::size_t> order(arrays.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        const std::int64_t a = subs[x].mesh_first, c = subs[y].mesh_first;
-        return a % kSize != c % kSize ? a % kSize < c % kSize : a < c;
+        const std::int64_t a = arrays[x].first, c = arrays[y].first;
+        return a % size != c % size ? a % size < c % size : a < c;
     });
-    StreamTriangles triangles(b, work);
-    std::vector<std::int64_t> normals_before, triangles_before;  // running totals, a run after another
-    std::int64_t run_first = -1, run_end = -1;                   // the run's records: [run_first, run_end)
-    std::size_t run_slot = 0;                                    // slot of run_first in the totals
+    std::vector<std::int64_t> table;
+    slot.assign(arrays.size(), 0);
+    std::int64_t run_first = -1, run_end = -1;  // the run's records: [run_first, run_end)
+    std::size_t run_slot = 0;                   // where run_first is in the table
     for (std::size_t i : order) {
-        SubmodelRead& s = subs[i];
-        if (run_first < 0 || s.mesh_first % kSize != run_first % kSize || s.mesh_first > run_end) {
-            run_first = run_end = s.mesh_first;
-            run_slot = normals_before.size();
-            normals_before.push_back(0);
-            triangles_before.push_back(0);
+        const RecordArray& a = arrays[i];
+        if (run_first < 0 || a.first % size != run_first % size || a.first > run_end) {
+            run_first = run_end = a.first;
+            run_slot = table.size();
         }
-        for (const std::int64_t end = s.mesh_first + s.mesh_count * kSize; run_end < end; run_end += kSize) {
-            ++work.meshes_read;
-            const mdl::MeshRecord mesh{b.data() + run_end};
-            normals_before.push_back(normals_before.back() + mesh.normal_count());
-            triangles_before.push_back(triangles_before.back() + triangles.from(mesh.command_offset()));
-        }
-        const std::size_t first = run_slot + std::size_t((s.mesh_first - run_first) / kSize);
-        const std::size_t last = first + std::size_t(s.mesh_count);
-        s.entry.normals = static_cast<std::int32_t>(normals_before[last] - normals_before[first]);
-        s.entry.triangles = static_cast<std::int32_t>(triangles_before[last] - triangles_before[first]);
+        for (const std::int64_t end = a.first + a.count * size; run_end < end; run_end += size) table.push_back(run_end);
+        slot[i] = run_slot + std::size_t((a.first - run_first) / size);
     }
+    return table;
 }
 
-// Every body part with its submodels' totals. The report holds one entry
-// per submodel per part, as it prints; the reading behind them follows the
-// distinct records: each submodel record is read once, and each mesh record
-// and command strip once (sum_meshes).
-std::vector<BodyPartEntry> body_parts(const FileBuffer& b, const mdl::ModelHeader& h, ReportWork& work) {
-    std::vector<BodyPartEntry> parts;
+// Every body part, with the table of the submodels they name. Each submodel
+// record is read once, and each mesh record and command strip once, however
+// many parts and submodels name them. A submodel's normals and triangles are
+// the difference of running totals over the mesh table; the 32-bit totals
+// wrap as an int sum of the meshes' counts would.
+void body_parts(const FileBuffer& b, const mdl::ModelHeader& h, ModelReport& r) {
     const int part_count = clamp_count(h.body_part_count());
-    if (!fits(b, h.body_part_offset(), part_count, mdl::BodyPartRecord::kSize)) return parts;
-    std::vector<SubmodelRead> subs;
-    std::unordered_map<std::int64_t, std::size_t> sub_index;  // record offset -> index in subs
-    const auto part_record = [&](int p) {
-        return mdl::BodyPartRecord{b.data() + h.body_part_offset() + std::int64_t(p) * mdl::BodyPartRecord::kSize};
-    };
-    const auto part_submodels = [&](const mdl::BodyPartRecord& bp) {
+    if (!fits(b, h.body_part_offset(), part_count, mdl::BodyPartRecord::kSize)) return;
+    std::vector<RecordArray> part_arrays;
+    for (int p = 0; p < part_count; ++p) {
+        const mdl::BodyPartRecord bp{b.data() + h.body_part_offset() + std::int64_t(p) * mdl::BodyPartRecord::kSize};
         const int n = clamp_count(bp.submodel_count());
-        return fits(b, bp.submodel_offset(), n, mdl::SubmodelRecord::kSize) ? n : -1;
-    };
-    for (int p = 0; p < part_count; ++p) {
-        const mdl::BodyPartRecord bp = part_record(p);
-        for (int s = 0; s < part_submodels(bp); ++s) {
-            const std::int64_t at = bp.submodel_offset() + std::int64_t(s) * mdl::SubmodelRecord::kSize;
-            if (!sub_index.emplace(at, subs.size()).second) continue;
-            ++work.submodels_read;
-            const mdl::SubmodelRecord sm{b.data() + at};
-            SubmodelRead r;
-            r.entry.vertices = sm.vertex_count();
-            r.entry.meshes = sm.mesh_count();
-            const int meshes = clamp_count(sm.mesh_count());
-            if (fits(b, sm.mesh_offset(), meshes, mdl::MeshRecord::kSize)) {
-                r.mesh_first = sm.mesh_offset();
-                r.mesh_count = meshes;
-            }
-            subs.push_back(r);
+        r.body_parts.push_back({bp.body_divisor(), 0, 0});
+        if (fits(b, bp.submodel_offset(), n, mdl::SubmodelRecord::kSize)) {
+            r.body_parts.back().submodel_count = std::size_t(n);
+            part_arrays.push_back({bp.submodel_offset(), n});
+        } else {
+            part_arrays.push_back({0, 0});
         }
     }
-    sum_meshes(b, subs, work);
-    for (int p = 0; p < part_count; ++p) {
-        const mdl::BodyPartRecord bp = part_record(p);
-        BodyPartEntry e;
-        e.body_divisor = bp.body_divisor();
-        const int n = part_submodels(bp);
-        if (n > 0) e.submodels.reserve(std::size_t(n));
-        for (int s = 0; s < n; ++s) {
-            const std::int64_t at = bp.submodel_offset() + std::int64_t(s) * mdl::SubmodelRecord::kSize;
-            e.submodels.push_back(subs[sub_index.at(at)].entry);
+    std::vector<std::size_t> part_slot;
+    const std::vector<std::int64_t> submodels = shared_table(part_arrays, mdl::SubmodelRecord::kSize, part_slot);
+    for (std::size_t p = 0; p < r.body_parts.size(); ++p) r.body_parts[p].first_submodel = part_slot[p];
+
+    std::vector<RecordArray> mesh_arrays;
+    std::vector<std::size_t> with_meshes;  // submodels whose mesh array lies in the file
+    for (std::size_t i = 0; i < submodels.size(); ++i) {
+        ++r.work.submodels_read;
+        const mdl::SubmodelRecord sm{b.data() + submodels[i]};
+        SubmodelEntry e;
+        e.vertices = sm.vertex_count();
+        e.meshes = sm.mesh_count();
+        r.submodels.push_back(e);
+        const int meshes = clamp_count(sm.mesh_count());
+        if (fits(b, sm.mesh_offset(), meshes, mdl::MeshRecord::kSize)) {
+            mesh_arrays.push_back({sm.mesh_offset(), meshes});
+            with_meshes.push_back(i);
         }
-        parts.push_back(std::move(e));
     }
-    return parts;
+    std::vector<std::size_t> mesh_slot;
+    const std::vector<std::int64_t> meshes = shared_table(mesh_arrays, mdl::MeshRecord::kSize, mesh_slot);
+    StreamTriangles triangles(b, r.work);
+    std::vector<std::int64_t> normals_before{0}, triangles_before{0};  // running totals over the mesh table
+    for (const std::int64_t at : meshes) {
+        ++r.work.meshes_read;
+        const mdl::MeshRecord mesh{b.data() + at};
+        normals_before.push_back(normals_before.back() + mesh.normal_count());
+        triangles_before.push_back(triangles_before.back() + triangles.from(mesh.command_offset()));
+    }
+    for (std::size_t k = 0; k < with_meshes.size(); ++k) {
+        SubmodelEntry& e = r.submodels[with_meshes[k]];
+        const std::size_t first = mesh_slot[k], last = first + std::size_t(mesh_arrays[k].count);
+        e.normals = static_cast<std::int32_t>(normals_before[last] - normals_before[first]);
+        e.triangles = static_cast<std::int32_t>(triangles_before[last] - triangles_before[first]);
+    }
 }
 
 }  // namespace
@@ -283,7 +275,7 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
         }
     }
 
-    r.body_parts = body_parts(m.header, h, r.work);
+    body_parts(m.header, h, r);
 
     if (!r.body_parts.empty()) r.bodies = mdl::body_count(m.header.data());
 

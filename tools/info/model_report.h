@@ -48,9 +48,13 @@ struct SubmodelEntry {
     int triangles = 0;
 };
 
+// A part's submodels are ModelReport::submodels[first_submodel ..
+// first_submodel + submodel_count - 1]: parts whose arrays overlap share
+// entries there, so the report holds what the file holds, not one entry per
+// submodel per part as it prints.
 struct BodyPartEntry {
     int body_divisor = 0;
-    std::vector<SubmodelEntry> submodels;
+    std::size_t first_submodel = 0, submodel_count = 0;
 };
 
 struct TextureEntry {
@@ -74,6 +78,7 @@ struct ModelReport {
     std::vector<SequenceEntry> sequences;
     int group_count = 0;
     std::vector<BodyPartEntry> body_parts;
+    std::vector<SubmodelEntry> submodels;  // those the parts name, each record once
     std::int64_t bodies = 0;  // the number of bodies the viewer steps through (mdl::body_count)
     bool textures_in_companion = false;
     std::vector<TextureEntry> textures;

@@ -106,9 +106,9 @@ void print_text(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
     std::fprintf(out, "body parts: %zu (bodies %lld)\n", r.body_parts.size(), static_cast<long long>(r.bodies));
     for (std::size_t p = 0; p < r.body_parts.size(); ++p) {
         const BodyPartEntry& bp = r.body_parts[p];
-        std::fprintf(out, "  %zu submodels %zu  divisor %d\n", p, bp.submodels.size(), bp.body_divisor);
-        for (std::size_t s = 0; s < bp.submodels.size(); ++s) {
-            const SubmodelEntry& sm = bp.submodels[s];
+        std::fprintf(out, "  %zu submodels %zu  divisor %d\n", p, bp.submodel_count, bp.body_divisor);
+        for (std::size_t s = 0; s < bp.submodel_count; ++s) {
+            const SubmodelEntry& sm = r.submodels[bp.first_submodel + s];
             std::fprintf(out, "    %zu vertices %d  normals %d  meshes %d  triangles %d\n", s, sm.vertices, sm.normals,
                          sm.meshes, sm.triangles);
         }
@@ -189,15 +189,34 @@ void print_json(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
                              {"group", s.group}});
     }
     j["bodies"] = r.bodies;
-    Json& parts = j["body_parts"] = Json::array();
-    for (const BodyPartEntry& bp : r.body_parts) {
+    // The body parts go out one at a time between the members before and
+    // after them: their text, one object per submodel per part, can be far
+    // larger than the file when parts share submodels, and a tree of it all
+    // would take many times that in memory.
+    std::string text = j.dump(2, ' ', true);
+    text.resize(text.size() - 2);  // the closing "\n}"
+    std::fputs(text.c_str(), out);
+    std::fputs(",\n  \"body_parts\": [", out);
+    for (std::size_t p = 0; p < r.body_parts.size(); ++p) {
+        const BodyPartEntry& bp = r.body_parts[p];
         Json submodels = Json::array();
-        for (const SubmodelEntry& sm : bp.submodels) {
+        for (std::size_t s = 0; s < bp.submodel_count; ++s) {
+            const SubmodelEntry& sm = r.submodels[bp.first_submodel + s];
             submodels.push_back(
                 {{"vertices", sm.vertices}, {"normals", sm.normals}, {"meshes", sm.meshes}, {"triangles", sm.triangles}});
         }
-        parts.push_back({{"body_divisor", bp.body_divisor}, {"submodels", submodels}});
+        const Json part = {{"body_divisor", bp.body_divisor}, {"submodels", submodels}};
+        // At the depth of an element of the array: each line 4 spaces in,
+        // which no string of a part can upset (it holds only numbers).
+        std::string lines = p == 0 ? "\n    " : ",\n    ";
+        for (const char c : part.dump(2, ' ', true)) {
+            lines += c;
+            if (c == '\n') lines += "    ";
+        }
+        std::fputs(lines.c_str(), out);
     }
+    std::fputs(r.body_parts.empty() ? "]" : "\n  ]", out);
+    j = Json::object();
     j["textures_in_companion"] = r.textures_in_companion;
     Json& textures = j["textures"] = Json::array();
     for (const TextureEntry& t : r.textures) {
@@ -222,7 +241,9 @@ void print_json(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
                      {"frame", pose->frame},
                      {"transforms", transforms}};
     }
-    std::fputs((j.dump(2, ' ', true) + "\n").c_str(), out);
+    text = j.dump(2, ' ', true);
+    text.replace(0, 1, ",");  // the opening "{" of the members after the body parts
+    std::fputs((text + "\n").c_str(), out);
 }
 
 }  // namespace info
