@@ -61,7 +61,7 @@ TEST(InfoReport, ReadsEachRecordOfOverlappingArraysAndStreamsOnce) {
         int parts, submodels, meshes;  // submodels per part, meshes per submodel
         int normals, triangles;        // per submodel
         int distinct_meshes;           // mesh records the submodels name
-        int distinct_strips;           // command entries their streams read
+        int distinct_strips;           // command entries their streams reach
     } cases[] = {
         // Walked in full, 40 x 40 x 40 mesh records over some 20 KB.
         {"overlapping_arrays", faults::overlapping_arrays(40, 40, 40), 40, 40, 40, 0, 0, 40 + 39 + 39,
@@ -89,13 +89,14 @@ TEST(InfoReport, ReadsEachRecordOfOverlappingArraysAndStreamsOnce) {
                 EXPECT_EQ(s.triangles, c.triangles);
             }
         }
-        // Each record named is read once: the work is held to what the file
-        // holds, at most one record per byte, however often it is named.
+        // Each record named is read once, and each command entry twice (to
+        // find where streams meet, then to sum them): the work is held to
+        // what the file holds, however often it is named.
         const std::int64_t bytes = std::int64_t(c.files.main.size());
         EXPECT_EQ(r.work.submodels_read, c.parts + c.submodels - 1);
         EXPECT_EQ(r.submodels.size(), std::size_t(c.parts + c.submodels - 1));
         EXPECT_EQ(r.work.meshes_read, c.distinct_meshes);
-        EXPECT_EQ(r.work.strips_read, c.distinct_strips);
+        EXPECT_EQ(r.work.strips_read, 2 * c.distinct_strips);
         EXPECT_LE(r.work.meshes_read + r.work.strips_read, bytes);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -39,50 +40,68 @@ const std::uint8_t* anim_start(const ModelInstance& m, const mdl::SequenceRecord
     return fits(buf, at, 1, bytes) ? buf.data() + at : nullptr;
 }
 
-// Triangles of the command stream from each start, remembered by offset, so
-// streams that share their tails (a mesh starting at every strip of one
-// stream) are walked once. A stream's count is its first strip's triangles
-// plus the count of the stream from the next strip: the walk goes forward to
-// a known start or the stream's end, then fills in the starts it passed on
-// the way back, so no stream is walked twice and nothing recurses.
-class StreamTriangles {
-public:
-    StreamTriangles(const FileBuffer& b, ReportWork& work) : b_(b), work_(work) {}
-
-    std::int64_t from(std::int64_t start) {
-        std::int64_t at = start;
-        std::int64_t total = 0;
-        passed_.clear();
-        for (;;) {
-            if (const auto known = known_.find(at); known != known_.end()) {
-                total = known->second;
+// Triangles of the command streams from `starts`, by start. Streams that
+// share their tails (a mesh at every strip of one stream) are walked once,
+// and so are streams that never meet, without a record per strip: a first
+// walk from each start marks the entries it reads and stops at one an
+// earlier walk read, which becomes a junction; a second walk sums each
+// stretch from a start or junction to the next junction or the stream's
+// end; and a junction's count is its stretch's plus the next one's, taken
+// from the last junction back (a stream only goes forward). Every entry
+// reached is read twice in all, and nothing recurses.
+std::unordered_map<std::int64_t, std::int64_t> stream_triangles(const FileBuffer& b,
+                                                                const std::vector<std::int64_t>& starts,
+                                                                ReportWork& work) {
+    struct Stretch {
+        std::int64_t triangles = 0;
+        std::int64_t next = -1;  // the junction it runs into, or -1 at the stream's end
+    };
+    std::unordered_map<std::int64_t, Stretch> junctions;
+    std::vector<bool> read(b.size), junction(b.size);
+    const auto strip_at = [&](std::int64_t at) {  // the entry's count, once it fits
+        ++work.strips_read;
+        return std::abs(mdl::load_i16(b.data() + at));
+    };
+    const auto step = [](std::int64_t at, int n) {
+        return at + std::int64_t(mdl::kCommandEntrySize) + std::int64_t(n) * std::int64_t(mdl::kCommandGroupSize);
+    };
+    for (const std::int64_t start : starts) {
+        if (!junctions.emplace(start, Stretch{}).second) continue;
+        if (fits(b, start, 1, mdl::kCommandEntrySize)) junction[std::size_t(start)] = true;
+        for (std::int64_t at = start; fits(b, at, 1, mdl::kCommandEntrySize);) {
+            if (read[std::size_t(at)]) {
+                junctions.emplace(at, Stretch{});
+                junction[std::size_t(at)] = true;
                 break;
             }
-            if (!fits(b_, at, 1, mdl::kCommandEntrySize)) break;
-            ++work_.strips_read;
-            const int n = std::abs(mdl::load_i16(b_.data() + at));
+            read[std::size_t(at)] = true;
+            const int n = strip_at(at);
             if (n == 0) break;
-            passed_.push_back({at, n >= 3 ? n - 2 : 0});
-            at += mdl::kCommandEntrySize + std::int64_t(n) * mdl::kCommandGroupSize;
+            at = step(at, n);
         }
-        known_.emplace(at, total);  // the stream's end (a known start stays as it is)
-        for (auto p = passed_.rbegin(); p != passed_.rend(); ++p) {
-            total += p->triangles;
-            known_.emplace(p->at, total);
-        }
-        return total;
     }
-
-private:
-    struct Strip {
-        std::int64_t at;
-        int triangles;
-    };
-    const FileBuffer& b_;
-    ReportWork& work_;
-    std::unordered_map<std::int64_t, std::int64_t> known_;
-    std::vector<Strip> passed_;
-};
+    std::vector<std::int64_t> order;
+    for (auto& [start, stretch] : junctions) {
+        order.push_back(start);
+        for (std::int64_t at = start; fits(b, at, 1, mdl::kCommandEntrySize);) {
+            const int n = strip_at(at);
+            if (n == 0) break;
+            if (n >= 3) stretch.triangles += n - 2;
+            at = step(at, n);
+            if (fits(b, at, 1, mdl::kCommandEntrySize) && junction[std::size_t(at)]) {
+                stretch.next = at;
+                break;
+            }
+        }
+    }
+    std::sort(order.begin(), order.end(), std::greater<>());
+    std::unordered_map<std::int64_t, std::int64_t> totals;
+    for (const std::int64_t at : order) {
+        const Stretch& s = junctions.at(at);
+        totals[at] = s.triangles + (s.next < 0 ? 0 : totals.at(s.next));
+    }
+    return totals;
+}
 
 struct RecordArray {
     std::int64_t first = 0, count = 0;  // offset of the first record, and how many
@@ -159,14 +178,16 @@ void body_parts(const FileBuffer& b, const mdl::ModelHeader& h, ModelReport& r) 
     }
     std::vector<std::size_t> mesh_slot;
     const std::vector<std::int64_t> meshes = shared_table(mesh_arrays, mdl::MeshRecord::kSize, mesh_slot);
-    StreamTriangles triangles(b, r.work);
-    std::vector<std::int64_t> normals_before{0}, triangles_before{0};  // running totals over the mesh table
+    std::vector<std::int64_t> normals_before{0}, streams;  // running totals over the mesh table
     for (const std::int64_t at : meshes) {
         ++r.work.meshes_read;
         const mdl::MeshRecord mesh{b.data() + at};
         normals_before.push_back(normals_before.back() + mesh.normal_count());
-        triangles_before.push_back(triangles_before.back() + triangles.from(mesh.command_offset()));
+        streams.push_back(mesh.command_offset());
     }
+    const std::unordered_map<std::int64_t, std::int64_t> stream_totals = stream_triangles(b, streams, r.work);
+    std::vector<std::int64_t> triangles_before{0};
+    for (const std::int64_t at : streams) triangles_before.push_back(triangles_before.back() + stream_totals.at(at));
     for (std::size_t k = 0; k < with_meshes.size(); ++k) {
         SubmodelEntry& e = r.submodels[with_meshes[k]];
         const std::size_t first = mesh_slot[k], last = first + std::size_t(mesh_arrays[k].count);
