@@ -28,19 +28,23 @@ namespace {
 
 constexpr std::uint32_t kPollMs = 500;  // how often the model's files are looked at
 
-inspect::Inspector inspector;
-ViewState camera_view;     // the camera and the tracking of mouse drags, as in the viewer
-DrawContext inspect_draw;  // drawing's light and scratch, for the window and the shots
-inspect::PanelState ui;
-// Names for the model textures of every load, in the window's context.
-mdl::GlTextureUploader inspect_uploader;
-int window_width = inspect::kPanelWidth + 640;
-int window_height = 640;
-std::uint32_t prev_tick = 0;
-std::uint32_t last_poll = 0;
-
-// Mouse events for ImGui, handed over a few a frame (mouse_queue.h).
-inspect::MouseQueue pending_mouse;
+// The inspector's process state in one place: GLUT's callbacks carry no
+// user pointer, so they reach it through this one instance.
+struct InspectorApp {
+    inspect::Inspector inspector;
+    ViewState camera_view;     // the camera and the tracking of mouse drags, as in the viewer
+    DrawContext inspect_draw;  // drawing's light and scratch, for the window and the shots
+    inspect::PanelState ui;
+    // Names for the model textures of every load, in the window's context.
+    mdl::GlTextureUploader inspect_uploader;
+    int window_width = inspect::kPanelWidth + 640;
+    int window_height = 640;
+    std::uint32_t prev_tick = 0;
+    std::uint32_t last_poll = 0;
+    // Mouse events for ImGui, handed over a few a frame (mouse_queue.h).
+    inspect::MouseQueue pending_mouse;
+};
+InspectorApp app;
 
 void usage(std::FILE* out) {
     std::fputs(
@@ -70,49 +74,51 @@ void release_textures(const ModelInstance& m) {
 }
 
 void reload_if_changed(std::uint32_t now) {
-    if (now - last_poll < kPollMs) return;
-    last_poll = now;
-    if (!inspector.watch.poll()) return;
-    inspector.watch.mark_loaded();
+    if (now - app.last_poll < kPollMs) return;
+    app.last_poll = now;
+    if (!app.inspector.watch.poll()) return;
+    app.inspector.watch.mark_loaded();
     // Model textures take their names from a counter of their own, and ImGui's
     // font texture was given the next free name after them; it makes way
     // while the model's textures are uploaded again, and comes back after.
     ImGui_ImplOpenGL2_DestroyFontsTexture();
     std::unique_ptr<ModelInstance> replaced;
-    const mdl::LoadError err = inspect::reload_model(inspector, mdl::gl_texture_uploader(inspect_uploader), replaced);
+    const mdl::LoadError err =
+        inspect::reload_model(app.inspector, mdl::gl_texture_uploader(app.inspect_uploader), replaced);
     ImGui_ImplOpenGL2_CreateFontsTexture();
     if (err) {
         std::fprintf(stderr, "penwick-inspect: %s; showing the last model that loaded\n",
-                     inspector.reload_problem.c_str());
+                     app.inspector.reload_problem.c_str());
     } else {
         release_textures(*replaced);
-        std::fprintf(stderr, "penwick-inspect: reloaded %s\n", inspector.path.c_str());
+        std::fprintf(stderr, "penwick-inspect: reloaded %s\n", app.inspector.path.c_str());
     }
 }
 
 void save_png() {
-    ui.save_asked = false;
+    app.ui.save_asked = false;
     inspect::ShotRequest shot;
-    shot.path = ui.png_path;
-    shot.width = std::max(window_width - inspect::kPanelWidth, 1);
-    shot.height = std::max(window_height, 1);
+    shot.path = app.ui.png_path;
+    shot.width = std::max(app.window_width - inspect::kPanelWidth, 1);
+    shot.height = std::max(app.window_height, 1);
     std::string error;
-    if (inspect::write_shot(*inspector.model, inspect_draw, inspector.settings, camera_view, shot, error)) {
-        ui.save_message =
+    if (inspect::write_shot(*app.inspector.model, app.inspect_draw, app.inspector.settings, app.camera_view, shot,
+                            error)) {
+        app.ui.save_message =
             "wrote " + shot.path + " (" + std::to_string(shot.width) + " x " + std::to_string(shot.height) + ")";
     } else {
-        ui.save_message = error;
+        app.ui.save_message = error;
     }
 }
 
 void display() {
     const std::uint32_t now = tick_ms();
-    const float dt = elapsed_seconds(prev_tick, now);
-    prev_tick = now;
+    const float dt = elapsed_seconds(app.prev_tick, now);
+    app.prev_tick = now;
     reload_if_changed(now);
-    inspect::play_time(*inspector.model, inspector.settings, dt);
+    inspect::play_time(*app.inspector.model, app.inspector.settings, dt);
 
-    for (const inspect::MouseEvent& e : inspect::take_frame_events(pending_mouse)) {
+    for (const inspect::MouseEvent& e : inspect::take_frame_events(app.pending_mouse)) {
         if (e.is_button) {
             ImGui_ImplGLUT_MouseFunc(e.button, e.state, e.x, e.y);
         } else {
@@ -121,26 +127,26 @@ void display() {
     }
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
-    inspect::build_panels(inspector, camera_view, ui, window_height);
+    inspect::build_panels(app.inspector, app.camera_view, app.ui, app.window_height);
     ImGui::Render();
 
-    glViewport(0, 0, window_width, window_height);
+    glViewport(0, 0, app.window_width, app.window_height);
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const int area_width = std::max(window_width - inspect::kPanelWidth, 1);
-    inspect::draw_scene(*inspector.model, inspect_draw, inspector.settings, camera_view, inspect::kPanelWidth, 0,
-                        area_width, std::max(window_height, 1));
-    if (ui.save_asked) save_png();
+    const int area_width = std::max(app.window_width - inspect::kPanelWidth, 1);
+    inspect::draw_scene(*app.inspector.model, app.inspect_draw, app.inspector.settings, app.camera_view,
+                        inspect::kPanelWidth, 0, area_width, std::max(app.window_height, 1));
+    if (app.ui.save_asked) save_png();
 
-    glViewport(0, 0, window_width, window_height);
+    glViewport(0, 0, app.window_width, app.window_height);
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     glutSwapBuffers();
     glutPostRedisplay();
 }
 
 void on_window_reshape(int width, int height) {
-    window_width = width;
-    window_height = height;
+    app.window_width = width;
+    app.window_height = height;
     ImGui_ImplGLUT_ReshapeFunc(width, height);
 }
 
@@ -150,39 +156,39 @@ void on_window_reshape(int width, int height) {
 bool in_view_area(int x) { return x >= inspect::kPanelWidth && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId); }
 
 void on_window_mouse(int button, int state, int x, int y) {
-    pending_mouse.push_back({true, button, state, x, y});
+    app.pending_mouse.push_back({true, button, state, x, y});
     // A press over the panels is theirs; a release always ends a view drag.
     if (state == GLUT_DOWN && !in_view_area(x)) return;
-    apply_button(camera_view, button, state, x, y);
+    apply_button(app.camera_view, button, state, x, y);
 }
 
 void on_window_motion(int x, int y) {
-    pending_mouse.push_back({false, 0, 0, x, y});
-    apply_motion(camera_view, x, y);
+    app.pending_mouse.push_back({false, 0, 0, x, y});
+    apply_motion(app.camera_view, x, y);
 }
 
-void on_window_passive_motion(int x, int y) { pending_mouse.push_back({false, 0, 0, x, y}); }
+void on_window_passive_motion(int x, int y) { app.pending_mouse.push_back({false, 0, 0, x, y}); }
 
 void on_window_wheel(int button, int direction, int x, int y) {
     ImGui_ImplGLUT_MouseWheelFunc(button, direction, x, y);
     std::int32_t unused_counter = 0;
-    if (in_view_area(x)) apply_key(direction > 0 ? 'x' : 'z', x, camera_view, *inspector.model, unused_counter);
+    if (in_view_area(x)) apply_key(direction > 0 ? 'x' : 'z', x, app.camera_view, *app.inspector.model, unused_counter);
 }
 
 void on_window_key(unsigned char key, int x, int y) {
     ImGui_ImplGLUT_KeyboardFunc(key, x, y);
     if (ImGui::GetIO().WantCaptureKeyboard) return;
     std::int32_t unused_counter = 0;
-    if (key == ' ') inspector.settings.playing = !inspector.settings.playing;
+    if (key == ' ') app.inspector.settings.playing = !app.inspector.settings.playing;
     // The viewer's zoom keys; its sequence and body keys are the panels' here.
-    if (key == 'z' || key == 'x') apply_key(key, x, camera_view, *inspector.model, unused_counter);
+    if (key == 'z' || key == 'x') apply_key(key, x, app.camera_view, *app.inspector.model, unused_counter);
 }
 
 void on_window_special(int key, int x, int y) {
     ImGui_ImplGLUT_SpecialFunc(key, x, y);
     if (ImGui::GetIO().WantCaptureKeyboard) return;
-    if (key == GLUT_KEY_LEFT) inspect::step_frame(*inspector.model, -1);
-    if (key == GLUT_KEY_RIGHT) inspect::step_frame(*inspector.model, +1);
+    if (key == GLUT_KEY_LEFT) inspect::step_frame(*app.inspector.model, -1);
+    if (key == GLUT_KEY_RIGHT) inspect::step_frame(*app.inspector.model, +1);
 }
 
 bool read_text(const std::string& path, std::string& out) {
@@ -219,14 +225,15 @@ int main(int argc, char** argv) {
     // GLUT gets no options of ours; DISPLAY says where the window goes.
     int glut_argc = 1;
     char* glut_argv[] = {argv[0], nullptr};
-    glutInitWindowSize(window_width, window_height);
+    glutInitWindowSize(app.window_width, app.window_height);
     glutInit(&glut_argc, glut_argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutCreateWindow(("penwick-inspect: " + path).c_str());
 
     // Loading uploads the textures, so the window's context comes first.
-    if (const mdl::LoadError err = inspect::open_model(inspector, path, mdl::gl_texture_uploader(inspect_uploader))) {
+    if (const mdl::LoadError err =
+            inspect::open_model(app.inspector, path, mdl::gl_texture_uploader(app.inspect_uploader))) {
         std::fputs(err.message().c_str(), stdout);
         std::fflush(stdout);
         return tools::kExitBadFile;
@@ -235,10 +242,10 @@ int main(int argc, char** argv) {
     if (scripted) {
         // Every line runs before a frame is shown; the program ends with them.
         return inspect::run_script(
-            script_path, script, *inspector.model, inspector.settings,
+            script_path, script, *app.inspector.model, app.inspector.settings,
             [](const inspect::ShotRequest& shot, std::string& error) {
-                return inspect::write_shot(*inspector.model, inspect_draw, inspector.settings, camera_view, shot,
-                                           error);
+                return inspect::write_shot(*app.inspector.model, app.inspect_draw, app.inspector.settings,
+                                           app.camera_view, shot, error);
             },
             stderr);
     }
@@ -249,7 +256,7 @@ int main(int argc, char** argv) {
     ImGui::StyleColorsDark();
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
-    ImGui_ImplGLUT_ReshapeFunc(window_width, window_height);
+    ImGui_ImplGLUT_ReshapeFunc(app.window_width, app.window_height);
 
     glutDisplayFunc(display);
     glutReshapeFunc(on_window_reshape);
@@ -262,7 +269,7 @@ int main(int argc, char** argv) {
     glutSpecialFunc(on_window_special);
     glutSpecialUpFunc(ImGui_ImplGLUT_SpecialUpFunc);
 
-    prev_tick = last_poll = tick_ms();
+    app.prev_tick = app.last_poll = tick_ms();
     glutMainLoop();
 
     ImGui_ImplOpenGL2_Shutdown();
