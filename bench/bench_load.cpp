@@ -11,6 +11,7 @@
 //   bench_load [--rounds N] [--sizes A,B,C] [--keep DIR]   (sizes in MB; default 1,10,100)
 // --keep writes the models into DIR and leaves them there, for profiling.
 #include "bench/bench_clock.h"
+#include "bench/bench_files.h"
 #include "bench/blend_sequence.h"
 
 #include <algorithm>
@@ -140,17 +141,13 @@ ModelCase find_case(const std::string& family, const fs::path& dir, int index) {
     c.path = model_path(family, dir, index).string();
     c.files.push_back(c.path);
     if (fs::exists(mdl::texture_file_name(c.path))) c.files.push_back(mdl::texture_file_name(c.path));
-    for (int g = 1; fs::exists(mdl::group_file_name(c.path, g)); ++g) c.files.push_back(mdl::group_file_name(c.path, g));
+    for (int g = 1; fs::exists(mdl::group_file_name(c.path, g)); ++g)
+        c.files.push_back(mdl::group_file_name(c.path, g));
     c.bytes = file_bytes(c.files);
     return c;
 }
 
-bool load(const ModelCase& c) {
-    mdl::ModelFiles files;
-    const mdl::LoadError e = mdl::load_model_files(c.path, mdl::read_disk_file, nullptr, files);
-    if (e) std::fprintf(stderr, "bench_load: %s", e.message().c_str());
-    return !e;
-}
+bool load(const ModelCase& c) { return load_without_upload(c.path, "bench_load"); }
 
 // The floors: the same bytes read with read(), either whole into one buffer
 // reused from run to run (what a loader cannot do with less), or in 128 KiB
@@ -243,11 +240,6 @@ LoadRun load_in_child(const ModelCase& c) {
     return run;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // Least-squares slope of seconds over MB, in ms per MB.
 double slope_ms_per_mb(const std::vector<const ModelCase*>& cases, std::vector<double> ModelCase::*times) {
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -298,13 +290,8 @@ int main(int argc, char** argv) {
     }
     fs::path dir = keep;
     if (keep.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/penwick-bench-load-XXXXXX";
-        if (!::mkdtemp(templ.data())) {
-            std::perror("bench_load: mkdtemp");
-            return 1;
-        }
-        dir = templ;
+        dir = make_bench_dir("bench_load");
+        if (dir.empty()) return 1;
     }
 
     // The models are built in a child process, so the memory the writer
@@ -351,9 +338,10 @@ int main(int argc, char** argv) {
     }
     if (keep.empty()) fs::remove_all(dir);
 
-    std::printf("median of %d interleaved rounds, this thread's CPU time; read: whole files into one reused buffer, "
-                "cat: 128 KiB pieces\n",
-                rounds);
+    std::printf(
+        "median of %d interleaved rounds, this thread's CPU time; read: whole files into one reused buffer, "
+        "cat: 128 KiB pieces\n",
+        rounds);
     std::printf("%-10s %8s %10s %10s %10s %10s %10s %10s\n", "family", "MB", "load ms", "load ms/MB", "read ms/MB",
                 "cat ms/MB", "peak MB", "peak/size");
     for (const ModelCase& c : cases) {
@@ -373,10 +361,10 @@ int main(int argc, char** argv) {
         const double load = slope_ms_per_mb(group, &ModelCase::load_s);
         const double read = slope_ms_per_mb(group, &ModelCase::read_s);
         const double cat = slope_ms_per_mb(group, &ModelCase::cat_s);
-        std::printf("%s: slopes load %.3f, read %.3f, cat %.3f ms/MB; load/read %.2f, load/cat %.2f; "
-                    "peak memory within %.3f x the files + 8 MB\n",
-                    family, load, read, cat, read > 0 ? load / read : 0.0, cat > 0 ? load / cat : 0.0,
-                    std::max(0.0, worst));
+        std::printf(
+            "%s: slopes load %.3f, read %.3f, cat %.3f ms/MB; load/read %.2f, load/cat %.2f; "
+            "peak memory within %.3f x the files + 8 MB\n",
+            family, load, read, cat, read > 0 ? load / read : 0.0, cat > 0 ? load / cat : 0.0, std::max(0.0, worst));
     }
     return 0;
 }

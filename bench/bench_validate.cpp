@@ -21,6 +21,7 @@
 //
 //   bench_validate [--rounds N] [--sizes A,B,C] [--families a,b] [--keep DIR]
 #include "bench/bench_clock.h"
+#include "bench/bench_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -195,17 +196,7 @@ struct Case {
     std::vector<double> seconds;
 };
 
-bool load(const Case& c) {
-    mdl::ModelFiles files;
-    const mdl::LoadError e = mdl::load_model_files(c.path, mdl::read_disk_file, nullptr, files);
-    if (e) std::fprintf(stderr, "bench_validate: %s", e.message().c_str());
-    return !e;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+bool load(const Case& c) { return load_without_upload(c.path, "bench_validate"); }
 
 std::vector<std::string> split(const std::string& text) {
     std::vector<std::string> out;
@@ -256,13 +247,8 @@ int main(int argc, char** argv) {
     }
     fs::path dir = keep;
     if (keep.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/penwick-bench-validate-XXXXXX";
-        if (!::mkdtemp(templ.data())) {
-            std::perror("bench_validate: mkdtemp");
-            return 1;
-        }
-        dir = templ;
+        dir = make_bench_dir("bench_validate");
+        if (dir.empty()) return 1;
     }
 
     std::vector<Case> cases;
