@@ -16,8 +16,18 @@ std::size_t page_rounded(std::size_t bytes) { return (bytes + kPage - 1) / kPage
 
 }  // namespace
 
+// Under emscripten a partial munmap of an anonymous mapping returns no
+// memory, so trimming the mapping to a huge page boundary would leak on
+// every load; the heap there has no huge pages anyway, and plain allocation
+// is what it does well.
+#ifdef __EMSCRIPTEN__
+constexpr bool kMapLargeBuffers = false;
+#else
+constexpr bool kMapLargeBuffers = true;
+#endif
+
 void* allocate_file_bytes(std::size_t bytes) {
-    if (bytes < kHugePage) return ::operator new(bytes);
+    if (!kMapLargeBuffers || bytes < kHugePage) return ::operator new(bytes);
     // Map a huge page more than needed, keep the part that starts on a huge
     // page boundary and give the rest back.
     const std::size_t length = page_rounded(bytes);
@@ -36,7 +46,7 @@ void* allocate_file_bytes(std::size_t bytes) {
 
 void free_file_bytes(void* p, std::size_t bytes) {
     if (!p) return;
-    if (bytes < kHugePage) {
+    if (!kMapLargeBuffers || bytes < kHugePage) {
         ::operator delete(p);
         return;
     }

@@ -3,10 +3,12 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "render/view_matrices.h"
+
 void init_render_state(double aspect) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(50.0, aspect, 0.1, 10.0);
+    gluPerspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClearColor(0.0f, 0.0f, 0.5f, 0.0f);
@@ -17,7 +19,7 @@ void apply_view_transform(const ViewCamera& v) {
     glTranslatef(v.pan_x, v.pan_y, v.zoom_z);
     glRotatef(v.turn_y, 0.0f, 1.0f, 0.0f);
     glRotatef(v.turn_x, 1.0f, 0.0f, 0.0f);
-    glScalef(0.01f, 0.01f, 0.01f);  // model units to view units
+    glScalef(kModelScale, kModelScale, kModelScale);
 }
 
 void apply_frame_depth_state() {

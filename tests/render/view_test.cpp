@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/view.h"
+#include "render/view_matrices.h"
 #include "tests/shell/fixture_model.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
@@ -159,6 +160,55 @@ TEST_F(FrameCode, ModelFrameResetsBlendsAdvancesAndDraws) {
         if (pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 128) ++drawn;
     }
     EXPECT_GT(drawn, pixels.size() / 4 / 20);
+}
+
+// The matrices a renderer without GL's matrix stack uses are the ones the
+// frame code leaves in GL, for the start view, turned, panned and zoomed
+// views and other aspects.
+TEST_F(FrameCode, MatricesWithoutGlEqualWhatGlHolds) {
+    struct Case {
+        ViewCamera v;
+        double aspect;
+    };
+    const Case cases[] = {
+        {ViewCamera{}, 1.0},
+        {ViewCamera{0.3f, 0.1f, -3.0f, 90.0f, 0.0f}, 2.0},
+        {ViewCamera{-0.25f, -0.75f, -1.2f, 875.0f, -359.0f}, 0.5},
+        {ViewCamera{0.0f, -0.5f, -2.0f, 12.5f, 33.0f}, 640.0 / 480.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aspect);
+        init_render_state(c.aspect);
+        apply_view_transform(c.v);
+        GLfloat gl_projection[16], gl_model_view[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, gl_projection);
+        glGetFloatv(GL_MODELVIEW_MATRIX, gl_model_view);
+        const Mat4 projection = projection_matrix(c.aspect);
+        const Mat4 model_view = model_view_matrix(c.v, Vec3{}, Vec3{});
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(projection[std::size_t(i)], gl_projection[i], 1e-6) << "projection " << i;
+            EXPECT_NEAR(model_view[std::size_t(i)], gl_model_view[i], 1e-6) << "model-view " << i;
+        }
+    }
+}
+
+// The instance's placement comes after the camera and its scale: origin in
+// model units, then the turns about z, y and x in that order.
+TEST(ViewMatrices, PlacementFollowsTheCamera) {
+    ViewCamera v;
+    v.pan_y = 0.0f;
+    v.zoom_z = 0.0f;
+    v.turn_y = 0.0f;
+    v.turn_x = 0.0f;
+    const auto apply = [](const Mat4& m, Point p) {
+        return Point{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                     m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+    };
+    expect_near(apply(model_view_matrix(v, Vec3{{100, 0, 0}}, Vec3{}), {0, 0, 0}), {1, 0, 0}, "origin moves");
+    // 90 degrees about z takes x to y; then 90 about y would take z to x.
+    expect_near(apply(model_view_matrix(v, Vec3{}, Vec3{{0, 90, 0}}), {100, 0, 0}), {0, 1, 0}, "z turn");
+    expect_near(apply(model_view_matrix(v, Vec3{}, Vec3{{90, 90, 0}}), {0, 0, 100}), {0, 1, 0}, "y turn inside z");
+    expect_near(apply(model_view_matrix(v, Vec3{}, Vec3{{0, 0, 90}}), {0, 100, 0}), {0, 0, 1}, "x turn");
 }
 
 }  // namespace
