@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "model/command_stream.h"
 #include "model/model_format.h"
 
 namespace mdl {
@@ -102,8 +103,10 @@ public:
         CommandSummary own;
         if (groups <= kDirectGroups) {
             reads += groups;
-            for (std::int64_t g = first; g < first + groups * 8; g += 8) {
-                const std::int32_t vertex = load_i16(f_.data() + g), normal = load_i16(f_.data() + g + 2);
+            for (std::int64_t g = first; g < first + groups * std::int64_t(CommandGroup::kSize);
+                 g += std::int64_t(CommandGroup::kSize)) {
+                const CommandGroup group{f_.data() + g};
+                const std::int32_t vertex = group.vertex(), normal = group.normal();
                 own.min_vertex = std::min(own.min_vertex, vertex);
                 own.max_vertex = std::max(own.max_vertex, vertex);
                 own.min_normal = std::min(own.min_normal, normal);
@@ -111,8 +114,11 @@ public:
             }
             return own;
         }
-        const StridedExtremes::Span v = place(first % 8).range(first / 8, groups, reads);
-        const StridedExtremes::Span n = place((first + 2) % 8).range((first + 2) / 8, groups, reads);
+        constexpr std::int64_t size = CommandGroup::kSize;
+        const std::int64_t vertices = first + std::int64_t(CommandGroup::kVertex);
+        const std::int64_t normals = first + std::int64_t(CommandGroup::kNormal);
+        const StridedExtremes::Span v = place(vertices % size).range(vertices / size, groups, reads);
+        const StridedExtremes::Span n = place(normals % size).range(normals / size, groups, reads);
         own.min_vertex = v.lo, own.max_vertex = v.hi, own.min_normal = n.lo, own.max_normal = n.hi;
         return own;
     }
@@ -227,17 +233,15 @@ std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::v
             piece.own.ends = false;
             continue;
         }
-        const std::int64_t n = load_i16(f.data() + at);
+        const CommandStrip strip = strip_at(f.data() + at);
         ++strips.reads;
-        if (n == 0) continue;
-        const std::int64_t first = at + std::int64_t(kCommandEntrySize);
-        const std::int64_t groups = n < 0 ? -n : n;
-        const std::int64_t end = first + groups * std::int64_t(kCommandGroupSize);
+        if (!strip) continue;
+        const std::int64_t end = at + strip.bytes();
         if (end > size) {
             piece.own.ends = false;
             continue;
         }
-        piece.own = merge(piece.own, strips.read(first, groups));
+        piece.own = merge(piece.own, strips.read(at + std::int64_t(kCommandEntrySize), strip.count));
         arrive(p, end);
     }
 

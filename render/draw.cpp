@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "model/command_stream.h"
 #include "model/model_rules.h"
 #include "pose/model_instance.h"
 #include "render/draw_context.h"
@@ -31,25 +32,15 @@ void draw_meshes(const ModelInstance& m, const DrawContext& dc, SkinRow row) {
         // The name the upload gave this record (validation bounded the index
         // by texture_count, the size of the names).
         glBindTexture(GL_TEXTURE_2D, GLuint(m.texture_names[std::size_t(index)]));
-        const std::uint8_t* cmd = base + mesh.command_offset();
-        for (;;) {
-            int count = mdl::load_i16(cmd);
-            cmd += mdl::kCommandEntrySize;
-            if (count == 0) break;
-            if (count < 0) {
-                count = -count;
-                glBegin(GL_TRIANGLE_FAN);
-            } else {
-                glBegin(GL_TRIANGLE_STRIP);
-            }
-            for (; count > 0; --count, cmd += mdl::kCommandGroupSize) {
-                const int vi = mdl::load_i16(cmd);
-                const int ni = mdl::load_i16(cmd + 2);
+        for (mdl::CommandStream stream{base + mesh.command_offset()}; const mdl::CommandStrip strip = stream.next();) {
+            glBegin(strip.fan ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP);
+            for (const mdl::CommandGroup g : strip) {
+                const int vi = g.vertex();
+                const int ni = g.normal();
                 if (chrome) {
                     glTexCoord2f(float(chrome_st[ni][0] * double(su)), float(chrome_st[ni][1] * double(tu)));
                 } else {
-                    glTexCoord2f(float(mdl::load_i16(cmd + 4) * double(su)),
-                                 float(mdl::load_i16(cmd + 6) * double(tu)));
+                    glTexCoord2f(float(g.s() * double(su)), float(g.t() * double(tu)));
                 }
                 const Vec3& lv = light_value[ni];
                 glColor4f(lv[0], lv[1], lv[2], 1.0f);

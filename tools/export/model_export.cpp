@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "model/command_stream.h"
 #include "render/submodel_passes.h"
 #include "tools/export/export_model.h"
 
@@ -193,17 +194,11 @@ void export_meshes(ModelInstance& m, int body, ExportModel& out) {
             Primitive prim;
             prim.material = texture;
             std::map<Corner, std::uint32_t> index_of;
-            const std::uint8_t* cmd = base + rec.command_offset();
-            for (;;) {
-                int count = mdl::load_i16(cmd);
-                cmd += mdl::kCommandEntrySize;
-                if (count == 0) break;
-                const bool fan = count < 0;
-                if (fan) count = -count;
+            for (mdl::CommandStream stream{base + rec.command_offset()};
+                 const mdl::CommandStrip strip = stream.next();) {
                 std::vector<std::uint32_t> group;
-                for (int g = 0; g < count; ++g, cmd += mdl::kCommandGroupSize) {
-                    const Corner c{mdl::load_i16(cmd), mdl::load_i16(cmd + 2), mdl::load_i16(cmd + 4),
-                                   mdl::load_i16(cmd + 6)};
+                for (const mdl::CommandGroup g : strip) {
+                    const Corner c{g.vertex(), g.normal(), g.s(), g.t()};
                     auto [it, fresh] = index_of.emplace(c, std::uint32_t(index_of.size()));
                     group.push_back(it->second);
                     if (!fresh) continue;
@@ -225,9 +220,9 @@ void export_meshes(ModelInstance& m, int body, ExportModel& out) {
                     prim.texcoords.push_back(float(c.t * double(tu)));
                     prim.joints.push_back(std::uint8_t(vb));
                 }
-                for (int k = 0; k + 2 < count; ++k) {
-                    const std::size_t a = std::size_t(fan ? 0 : k), b = std::size_t(k + 1), c = std::size_t(k + 2);
-                    if (!fan && (k & 1)) {
+                for (int k = 0; k < strip.triangles(); ++k) {
+                    const std::size_t a = std::size_t(strip.fan ? 0 : k), b = std::size_t(k + 1), c = std::size_t(k + 2);
+                    if (!strip.fan && (k & 1)) {
                         prim.indices.insert(prim.indices.end(), {group[b], group[a], group[c]});
                     } else {
                         prim.indices.insert(prim.indices.end(), {group[a], group[b], group[c]});

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/command_stream.h"
 #include "model/model_rules.h"
 #include "model/texture_upload.h"
 #include "pose/pose.h"
@@ -58,12 +59,9 @@ std::unordered_map<std::int64_t, std::int64_t> stream_triangles(const FileBuffer
     };
     std::unordered_map<std::int64_t, Stretch> junctions;
     std::vector<bool> read(b.size), junction(b.size);
-    const auto strip_at = [&](std::int64_t at) {  // the entry's count, once it fits
+    const auto strip_at = [&](std::int64_t at) {  // the entry's strip, once the entry fits
         ++work.strips_read;
-        return std::abs(mdl::load_i16(b.data() + at));
-    };
-    const auto step = [](std::int64_t at, int n) {
-        return at + std::int64_t(mdl::kCommandEntrySize) + std::int64_t(n) * std::int64_t(mdl::kCommandGroupSize);
+        return mdl::strip_at(b.data() + at);
     };
     for (const std::int64_t start : starts) {
         if (!junctions.emplace(start, Stretch{}).second) continue;
@@ -75,19 +73,19 @@ std::unordered_map<std::int64_t, std::int64_t> stream_triangles(const FileBuffer
                 break;
             }
             read[std::size_t(at)] = true;
-            const int n = strip_at(at);
-            if (n == 0) break;
-            at = step(at, n);
+            const mdl::CommandStrip strip = strip_at(at);
+            if (!strip) break;
+            at += strip.bytes();
         }
     }
     std::vector<std::int64_t> order;
     for (auto& [start, stretch] : junctions) {
         order.push_back(start);
         for (std::int64_t at = start; fits(b, at, 1, mdl::kCommandEntrySize);) {
-            const int n = strip_at(at);
-            if (n == 0) break;
-            if (n >= 3) stretch.triangles += n - 2;
-            at = step(at, n);
+            const mdl::CommandStrip strip = strip_at(at);
+            if (!strip) break;
+            stretch.triangles += strip.triangles();
+            at += strip.bytes();
             if (fits(b, at, 1, mdl::kCommandEntrySize) && junction[std::size_t(at)]) {
                 stretch.next = at;
                 break;
