@@ -86,7 +86,7 @@ bool write_shot(ModelInstance& m, DrawContext& dc, const Settings& s, const View
     }
     // The model's textures live in the window's context; the offscreen one
     // shares them, or the picture would come out untextured.
-    if (last_shot.context.context && last_shot.width == shot.width && last_shot.height == shot.height) {
+    if (last_shot.context.made() && last_shot.width == shot.width && last_shot.height == shot.height) {
         if (!capture::make_current(last_shot.context)) {
             glXMakeContextCurrent(display, draw, read, window);
             error = "cannot make the offscreen GL context current";
@@ -98,7 +98,7 @@ bool write_shot(ModelInstance& m, DrawContext& dc, const Settings& s, const View
         capture::destroy_offscreen_context(last_shot.context);
         last_shot = {};
         capture::OffscreenContext c;
-        if (!capture::make_offscreen_context(shot.width, shot.height, c, error, {display, window})) {
+        if (!capture::make_shared_offscreen_context(shot.width, shot.height, {display, window}, c, error)) {
             glXMakeContextCurrent(display, draw, read, window);
             return false;
         }

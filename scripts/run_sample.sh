@@ -17,8 +17,8 @@ cmake --build --preset release -j "$(nproc)" --target penwick penwick-info penwi
 model=${1:-$build/sample/tinker.mdl}
 if [ -z "${DISPLAY:-}" ]; then
     echo "No X display (DISPLAY is not set): the viewer needs one."
-    echo "The sample is in $build/sample/; a picture of it can be made without a display"
-    echo "server only through Xvfb, e.g.: xvfb-run $build/tools/penwick-shot $model -o tinker.png"
+    echo "The sample is in $build/sample/; a picture of it needs no display:"
+    echo "  $build/tools/penwick-shot $model -o tinker.png"
     exit 1
 fi
 echo "Opening $model (press h for the keys, Escape to leave)"

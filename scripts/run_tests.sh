@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and the address and undefined
 # behaviour sanitizers, then runs the whole test suite. Tests that need
-# OpenGL run against an Xvfb server started here, with Mesa's software
-# renderer, so no desktop is needed.
+# OpenGL render offscreen with Mesa's software renderer, and those that start
+# a window get a private Xvfb, so no desktop is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -24,10 +24,11 @@ if ! cmp -s tests/export/node/package-lock.json "$node_dir/installed-lock.json";
     cp tests/export/node/package-lock.json "$node_dir/installed-lock.json"
 fi
 
-. scripts/xvfb.sh
-xvfb_dir=$(mktemp -d "${TMPDIR:-/tmp}/penwick-xvfb.XXXXXX")
-trap 'stop_private_xvfb; rm -rf "$xvfb_dir"' EXIT
-start_private_xvfb "$xvfb_dir"
+# GL tests render offscreen through EGL with no display, as on a server;
+# the tests of programs with a window start an Xvfb of their own. Mesa's
+# software renderer everywhere, so that every picture is llvmpipe's.
+unset DISPLAY
+export LIBGL_ALWAYS_SOFTWARE=1
 # The test preset sets the sanitizer options: Mesa keeps its own allocations
 # until exit, and leaks there are not ours to fix.
 ctest --preset asan -j "$(nproc)"

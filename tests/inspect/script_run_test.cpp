@@ -1,4 +1,5 @@
-// penwick-inspect --script as a child process under the test Xvfb: a paused
+// penwick-inspect --script as a child process, each case under an Xvfb of its
+// own (the inspector has a window; the core's pictures go through GLX): a paused
 // frame's shot equals penwick-shot pixel for pixel; controller, auxiliary
 // and blend lines change the picture exactly as the core draws those
 // settings; wide shots are not stretched; the overlays show; and bad lines,
@@ -72,8 +73,8 @@ testimg::Image penwick_shot(const std::string& name, std::vector<std::string> op
 testimg::Image core_picture(const std::function<void(ModelInstance&)>& set) {
     static capture::OffscreenContext context;
     std::string error;
-    if (!context.context) {
-        EXPECT_TRUE(capture::make_offscreen_context(512, 512, context, error)) << error;
+    if (!context.made()) {
+        EXPECT_TRUE(capture::make_offscreen_context(512, 512, capture::GlBackend::automatic, context, error)) << error;
     }
     static std::unique_ptr<ModelInstance> m;
     if (!m) {

@@ -286,7 +286,7 @@ private:
 };
 
 TEST(Mutation, DamagedModelsLoadAndDrawOrAreRefused) {
-    ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an X display (DISPLAY)";
+    ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an offscreen GL context";
     // One drawing context for every round, as a viewer keeps one.
     const auto dc = std::make_unique<DrawContext>();
     mdl::GlTextureUploader uploader;

@@ -12,7 +12,7 @@
 namespace {
 
 TEST(TextureNames, CountFromOneAcrossFiles) {
-    ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an X display (DISPLAY)";
+    ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an offscreen GL context";
 
     mdlw::Model two = fixture::minimal_model();
     two.textures = {fixture::solid_texture(4, 4, 1), fixture::solid_texture(8, 2, 2)};

@@ -84,7 +84,7 @@ TEST(TextureResample, AveragesTruncateAndAlphaIsOpaque) {
 
 class TextureUpload : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an X display (DISPLAY)"; }
+    void SetUp() override { ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an offscreen GL context"; }
 
     // Uploads a texture built from `pixels` and returns the name the upload
     // gave it and the image read back from GL.

@@ -11,12 +11,8 @@ build=${1:-build/render-reference}
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j2 --target render_image_test
 
-if [ -z "${DISPLAY:-}" ]; then
-    . scripts/xvfb.sh
-    xvfb_dir=$(mktemp -d "${TMPDIR:-/tmp}/penwick-xvfb.XXXXXX")
-    trap 'stop_private_xvfb; rm -rf "$xvfb_dir"' EXIT
-    start_private_xvfb "$xvfb_dir"
-fi
+# Offscreen through EGL, as in the test command: no display needed.
+unset DISPLAY
 export LIBGL_ALWAYS_SOFTWARE=1
 
 PENWICK_REGENERATE_REFERENCE=1 "$build/tests/render/render_image_test" \

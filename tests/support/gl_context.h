@@ -1,6 +1,6 @@
-// An offscreen OpenGL context for tests: penwick-shot's GLX pbuffer on the X
-// display named by DISPLAY (the test command starts Xvfb for it). Rendering
-// and read-back go to the pbuffer, so no window has to be mapped.
+// An offscreen OpenGL context for tests: penwick-shot's, through EGL when there
+// is no display (as in the test command) and GLX when there is one. Rendering
+// and read-back go to a pbuffer, so no window has to be mapped.
 #pragma once
 
 #include "model/model_loader.h"
@@ -8,7 +8,7 @@
 namespace testgl {
 
 // Makes a width x height RGB context with depth current; false (with a
-// message on stderr) when there is no display or no suitable configuration.
+// message on stderr) when neither way gives one.
 bool make_current(int width = 512, int height = 512);
 
 // The uploader hook of that context: texture names from 1 in upload order

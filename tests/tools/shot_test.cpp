@@ -1,7 +1,10 @@
 // penwick-shot on the sample: pictures of the asked size that show the
-// model, that follow the sequence, frame, body and turn options, and that
-// match the viewer's own window for the same model.
+// model, that follow the sequence, frame, body and turn options, that are
+// the same through EGL and GLX, and that match the viewer's own window for
+// the same model.
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "tests/shell/fixture_model.h"
 #include "tests/support/png_image.h"
@@ -79,6 +82,45 @@ TEST(Shot, SequenceFrameBodyAndTurnChangeThePicture) {
     // A frame past the end wraps as playback does: frame 32 of the 33-frame walk is frame 0.
     EXPECT_EQ(shoot("wrapped", {"--sequence", "walk", "--frame", "32", "--size", "256", "256"}).rgb,
               shoot("frame0", {"--sequence", "walk", "--frame", "0", "--size", "256", "256"}).rgb);
+}
+
+// EGL without a display and GLX on one both render with Mesa's llvmpipe, and
+// draw the same pixels; the PNG files are then the same bytes. Without
+// --gl, a missing or unreachable display leaves EGL.
+TEST(Shot, EglAndGlxDrawTheSamePicture) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"start view", {}},
+        {"walk lantern", {"--sequence", "walk", "--frame", "12.5", "--body", "3"}},
+        {"aim wide turned", {"--sequence", "aim", "--frame", "3", "--size", "300", "140", "--turn", "55", "-60"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = testfs::temp_path(std::string("backends ") + c.name);
+        auto shoot_with = [&](const std::string& suffix, std::vector<std::string> prefix,
+                              std::vector<std::string> gl, std::vector<std::string> env) {
+            const std::string png = base + suffix + ".png";
+            prefix.insert(prefix.end(), {toolrun::kShot, toolrun::sample_path(), "-o", png});
+            prefix.insert(prefix.end(), c.options.begin(), c.options.end());
+            prefix.insert(prefix.end(), gl.begin(), gl.end());
+            const toolrun::Result r = run(prefix, env);
+            EXPECT_EQ(r.status, 0) << suffix << ": " << r.err;
+            testimg::Image img;
+            EXPECT_TRUE(testimg::read_png(png, img)) << png;
+            return std::make_pair(img, toolrun::read_file(png));
+        };
+        const auto glx = shoot_with("glx", {toolrun::kWithXvfb}, {"--gl", "glx"}, {});
+        const auto egl = shoot_with("egl", {}, {"--gl", "egl"}, {"DISPLAY="});
+        const auto no_display = shoot_with("auto", {}, {}, {"DISPLAY="});
+        const auto unreachable = shoot_with("unreachable", {}, {}, {"DISPLAY=:65000"});
+        ASSERT_EQ(glx.first.width, egl.first.width);
+        EXPECT_EQ(testimg::compare_images(egl.first, glx.first, 0).differing, 0);
+        EXPECT_TRUE(egl.second == glx.second) << "the PNG files differ";
+        EXPECT_TRUE(no_display.second == egl.second);
+        EXPECT_TRUE(unreachable.second == egl.second);
+    }
 }
 
 // The shell's end-to-end test keeps a screenshot of the running viewer on its

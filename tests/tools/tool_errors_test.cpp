@@ -67,7 +67,6 @@ TEST(ToolErrors, BadFilesGetTheViewersMessageAndStatus) {
                                                           write_bytes(mdl::group_file_name(p, 1), bytes);
                                                       })},
     };
-    const bool have_display = std::getenv("DISPLAY") != nullptr;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         mdl::ModelFiles files;
@@ -80,8 +79,8 @@ TEST(ToolErrors, BadFilesGetTheViewersMessageAndStatus) {
             {toolrun::kShot, c.path, "-o", testfs::temp_path("never.png")},
             {toolrun::kExport, c.path, "-o", testfs::temp_path("never.glb")},
         };
-        // The viewer itself, for the same files (it needs a display for its window).
-        if (have_display) commands.push_back({toolrun::kViewer, c.path});
+        // The viewer itself, for the same files (with a display for its window).
+        commands.push_back({toolrun::kWithXvfb, toolrun::kViewer, c.path});
         for (const auto& args : commands) {
             toolrun::Result r = run(args);
             EXPECT_EQ(r.status, 1) << args[0];
@@ -121,6 +120,8 @@ TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
         {{toolrun::kShot, model, "-o", png, "--sequence", "run"}, "no sequence 'run'"},
         {{toolrun::kShot, model, "-o", png, "--turn", "10"}, "--turn needs two angles"},
         {{toolrun::kShot, model, "-o", png, "--zoom", "2"}, "unknown option '--zoom'"},
+        {{toolrun::kShot, model, "-o", png, "--gl"}, "--gl needs egl or glx"},
+        {{toolrun::kShot, model, "-o", png, "--gl", "vulkan"}, "--gl needs egl or glx"},
         {{toolrun::kExport, model}, "no output given (-o OUT.glb)"},
         {{toolrun::kExport, "-o", glb}, "no model file given"},
         {{toolrun::kExport, model, "-o"}, "-o needs a file name"},
@@ -147,11 +148,12 @@ TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
     EXPECT_FALSE(toolrun::file_exists(glb));
 }
 
-TEST(ToolErrors, ShotWithoutADisplayOrAWritableOutputEndsWithStatusThree) {
+TEST(ToolErrors, ShotWithoutAContextOrAWritableOutputEndsWithStatusThree) {
     const std::string& model = toolrun::sample_path();
     const std::string png = testfs::temp_path("no_display.png");
-    // An empty DISPLAY names no server; a number such as :9999 might be served.
-    toolrun::Result r = run({toolrun::kShot, model, "-o", png}, {"DISPLAY="});
+    // GLX asked for with no display: an empty DISPLAY names no server (a
+    // number such as :9999 might be served), and EGL is not tried instead.
+    toolrun::Result r = run({toolrun::kShot, model, "-o", png, "--gl", "glx"}, {"DISPLAY="});
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("cannot open the X display"), std::string::npos) << r.err;
     EXPECT_FALSE(toolrun::file_exists(png));

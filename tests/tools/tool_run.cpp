@@ -23,6 +23,7 @@ const char* const kShot = PENWICK_SHOT_EXE;
 const char* const kSample = PENWICK_SAMPLE_EXE;
 const char* const kViewer = PENWICK_VIEWER_EXE;
 const char* const kExport = PENWICK_EXPORT_EXE;
+const char* const kWithXvfb = PENWICK_WITH_XVFB;
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

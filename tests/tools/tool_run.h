@@ -30,4 +30,9 @@ extern const char* const kSample;
 extern const char* const kViewer;
 extern const char* const kExport;
 
+// tests/support/with_xvfb.sh: put before a command line that needs an X
+// display (a program with a window, or GLX), it runs the command against an
+// Xvfb of its own.
+extern const char* const kWithXvfb;
+
 }  // namespace toolrun

@@ -1,60 +1,82 @@
 #include "tools/capture/offscreen_gl.h"
 
-#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+#include "tools/capture/offscreen_backends.h"
 
 namespace capture {
 
-bool make_offscreen_context(int width, int height, OffscreenContext& out, std::string& error,
-                            const ShareWith& share) {
-    Display* display = share.display ? share.display : XOpenDisplay(nullptr);
-    if (!display) {
-        error = "cannot open the X display (is DISPLAY set? Xvfb serves as well)";
-        return false;
+const char* backend_name(GlBackend b) {
+    switch (b) {
+        case GlBackend::egl: return "egl";
+        case GlBackend::glx: return "glx";
+        case GlBackend::automatic: break;
     }
-    // RGB with a depth buffer, 24 bits preferred. No alpha channel: the
-    // picture does not need one, and Mesa's software path cannot put a
-    // 32-bit pbuffer image on a 24-bit server such as Xvfb's default.
-    GLXFBConfig* configs = nullptr;
-    int count = 0;
-    for (int depth : {24, 16}) {
-        // clang-format off
-        const int attributes[] = {
-            GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT,
-            GLX_RENDER_TYPE, GLX_RGBA_BIT,
-            GLX_RED_SIZE, 8,
-            GLX_GREEN_SIZE, 8,
-            GLX_BLUE_SIZE, 8,
-            GLX_DEPTH_SIZE, depth,
-            None};
-        // clang-format on
-        configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-        if (configs && count > 0) break;
-        if (configs) XFree(configs);
-        configs = nullptr;
+    return "auto";
+}
+
+bool parse_backend(const std::string& text, GlBackend& out) {
+    for (GlBackend b : {GlBackend::egl, GlBackend::glx}) {
+        if (text == backend_name(b)) {
+            out = b;
+            return true;
+        }
     }
-    if (!configs) {
-        error = "the X display offers no RGBA pbuffer configuration with a depth buffer";
-        return false;
+    return false;
+}
+
+namespace {
+
+// The X display named by DISPLAY, opened once: the connection stays open for
+// every GLX context of the process. Null when DISPLAY is unset or empty (so
+// that no connection is tried at all) or the server cannot be reached.
+Display* x_display() {
+    static Display* const display = [] {
+        const char* name = std::getenv("DISPLAY");
+        return name && *name ? XOpenDisplay(name) : nullptr;
+    }();
+    return display;
+}
+
+constexpr const char* kNoDisplay = "cannot open the X display (is DISPLAY set? Xvfb serves as well)";
+
+}  // namespace
+
+bool make_offscreen_context(int width, int height, GlBackend backend, OffscreenContext& out, std::string& error) {
+    if (backend == GlBackend::egl) return make_egl_context(width, height, out, error);
+    Display* display = x_display();
+    if (backend == GlBackend::glx) {
+        if (!display) {
+            error = kNoDisplay;
+            return false;
+        }
+        return make_glx_context(display, width, height, nullptr, out, error);
     }
-    const int pbuffer_attributes[] = {GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height, None};
-    GLXPbuffer pbuffer = glXCreatePbuffer(display, configs[0], pbuffer_attributes);
-    GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, share.context, True);
-    XFree(configs);
-    if (!pbuffer || !context || !glXMakeContextCurrent(display, pbuffer, pbuffer, context)) {
-        error = "cannot create an offscreen GL context";
-        return false;
-    }
-    out = OffscreenContext{display, pbuffer, context};
-    return true;
+    // A display that is there draws, as a desktop program would; a display
+    // that is missing, unreachable or without pbuffers leaves EGL.
+    std::string glx_error;
+    if (display && make_glx_context(display, width, height, nullptr, out, glx_error)) return true;
+    if (make_egl_context(width, height, out, error)) return true;
+    if (display) error = glx_error + "; " + error;
+    return false;
+}
+
+bool make_shared_offscreen_context(int width, int height, const ShareWith& share, OffscreenContext& out,
+                                   std::string& error) {
+    return make_glx_context(share.display, width, height, share.context, out, error);
 }
 
 bool make_current(const OffscreenContext& c) {
-    return c.context && glXMakeContextCurrent(c.display, c.pbuffer, c.pbuffer, c.context);
+    if (c.backend == GlBackend::glx && c.context) return make_glx_current(c);
+    if (c.backend == GlBackend::egl && c.egl_context) return make_egl_current(c);
+    return false;
 }
 
 void destroy_offscreen_context(OffscreenContext& c) {
-    if (c.context) glXDestroyContext(c.display, c.context);
-    if (c.pbuffer) glXDestroyPbuffer(c.display, c.pbuffer);
+    if (c.backend == GlBackend::glx) destroy_glx_context(c);
+    if (c.backend == GlBackend::egl) destroy_egl_context(c);
     c = OffscreenContext{};
 }
 

@@ -23,8 +23,8 @@ void usage(std::FILE* out) {
         "usage: penwick-shot MODEL.mdl -o OUT.png [--sequence N] [--frame F] [--body B]\n"
         "                    [--size W H] [--turn Y X]\n"
         "Renders one frame of MODEL.mdl offscreen, with the viewer's projection, view,\n"
-        "lighting and textures, and writes it to OUT.png. Needs an X display (Xvfb will\n"
-        "do); no window is shown.\n"
+        "lighting and textures, and writes it to OUT.png. No window is shown, and no\n"
+        "display is needed: without one it renders through EGL.\n"
         "  -o OUT.png      the picture to write (required)\n"
         "  --sequence N    sequence by index or name (default 0)\n"
         "  --frame F       frame of the sequence, wrapped into 0 .. frames-1 as playback\n"
@@ -33,6 +33,9 @@ void usage(std::FILE* out) {
         "  --size W H      picture size in pixels, 1 .. 4096 (default 512 512, the\n"
         "                  viewer's window; other shapes stretch as the window would)\n"
         "  --turn Y X      view turn in degrees about y, then x (default 235 -90)\n"
+        "  --gl egl|glx    how to get the GL context: EGL on Mesa's surfaceless platform\n"
+        "                  (no display needed) or GLX on DISPLAY (default: GLX when a\n"
+        "                  display opens, EGL otherwise)\n"
         "  --help          show this text\n"
         "Exit status: 0 written, 1 the model could not be loaded (the viewer's message),\n"
         "2 bad options, 3 no GL context or the PNG could not be written.\n",
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
     double frame = 0, turn_y = 0, turn_x = 0;
     int body = 0, width = 512, height = 512;
     bool turned = false;
+    capture::GlBackend backend = capture::GlBackend::automatic;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto need = [&](int n) { return i + n < argc; };
@@ -82,6 +86,11 @@ int main(int argc, char** argv) {
             }
             turned = true;
             i += 2;
+        } else if (a == "--gl") {
+            if (!need(1) || !capture::parse_backend(argv[i + 1], backend)) {
+                return bad_option("--gl needs egl or glx");
+            }
+            ++i;
         } else if (const std::string why = tools::take_model_path(a, path); !why.empty()) {
             return bad_option(why);
         }
@@ -91,7 +100,7 @@ int main(int argc, char** argv) {
 
     std::string error;
     capture::OffscreenContext context;
-    if (!capture::make_offscreen_context(width, height, context, error)) {
+    if (!capture::make_offscreen_context(width, height, backend, context, error)) {
         std::fprintf(stderr, "penwick-shot: %s\n", error.c_str());
         return kExitNoRender;
     }
