@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/common/output_file.h"
+
 namespace capture {
 
 namespace {
@@ -37,16 +39,12 @@ bool encode(png_structp png, png_infop info, std::FILE* out, int width, int heig
 
 bool write_png_rgb(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb,
                    std::string& error) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    tools::OutputFile out;
+    if (!out.open(path, error)) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
-        std::fclose(out);
         error = "cannot start the PNG encoder";
         return false;
     }
@@ -54,18 +52,16 @@ bool write_png_rgb(const std::string& path, int width, int height, const std::ve
     for (int y = 0; y < height; ++y) {
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb.data() + std::size_t(y) * width * 3);
     }
-    const bool encoded = encode(png, info, out, width, height, rows.data());
+    const bool encoded = encode(png, info, out.stream(), width, height, rows.data());
     png_destroy_write_struct(&png, &info);
+    // A write that failed (no space, the size limit) stops libpng too; the
+    // stream's own error says why, and is the better message.
+    if (!out.finish(error)) return false;
     if (!encoded) {
-        std::fclose(out);
         error = "PNG encoding of " + path + " failed";
         return false;
     }
-    if (std::fclose(out) != 0) {
-        error = "cannot finish writing " + path;
-        return false;
-    }
-    return true;
+    return out.commit(error);
 }
 
 }  // namespace capture

@@ -1,17 +1,14 @@
 // penwick-export: a model, with its skeleton, skin, textures and animations,
 // as one binary glTF 2.0 file.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/model_rules.h"
 #include "tools/common/cli_numbers.h"
+#include "tools/common/output_file.h"
 #include "tools/common/viewer_setup.h"
 #include "tools/export/export_model.h"
 
@@ -38,24 +35,6 @@ void usage(std::FILE* out) {
 }
 
 int bad_option(const std::string& why) { return tools::refuse_option("penwick-export", why); }
-
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const int err = errno;
-    if (std::fclose(f) != 0 || !written) {
-        error = "cannot finish writing " + path + ": " + std::strerror(written ? errno : err);
-        // A partial file is no use to anyone; a device or a pipe is not ours to remove.
-        struct stat st;
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -134,7 +113,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "penwick-export: the export would pass binary glTF's limit of 4 GiB\n");
         return kExitUnwritable;
     }
-    if (!write_file(out_path, glb, error)) {
+    if (!tools::write_file_whole(out_path, glb, error)) {
         std::fprintf(stderr, "penwick-export: %s\n", error.c_str());
         return kExitUnwritable;
     }

@@ -1,13 +1,14 @@
 #include "tools/model_writer/model_writer.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "model/model_format.h"
 #include "model/model_loader.h"
+#include "tools/common/output_file.h"
 
 namespace mdlw {
 namespace {
@@ -273,31 +274,19 @@ Files build(const Model& m) {
     return f;
 }
 
-static bool write_bytes(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string& error) {
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const int write_errno = errno;
-    // A full disk may only show when the buffered rest is flushed at close.
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + path + ": " + std::strerror(written ? errno : write_errno);
-        return false;
-    }
-    return true;
-}
-
 bool write_files(const Files& f, const std::string& path, std::string& error) {
-    if (!write_bytes(f.main, path, error)) return false;
     // The names the loader looks for.
-    if (!f.textures.empty() && !write_bytes(f.textures, mdl::texture_file_name(path), error)) return false;
-    for (std::size_t g = 1; g < f.groups.size(); ++g) {
-        if (!write_bytes(f.groups[g], mdl::group_file_name(path, int(g)), error)) return false;
+    std::vector<std::pair<const Bytes*, std::string>> parts = {{&f.main, path}};
+    if (!f.textures.empty()) parts.emplace_back(&f.textures, mdl::texture_file_name(path));
+    for (std::size_t g = 1; g < f.groups.size(); ++g) parts.emplace_back(&f.groups[g], mdl::group_file_name(path, int(g)));
+    // Every file is written before any is put in place: a failure leaves the
+    // model that was there whole, not a new main file beside old companions.
+    std::vector<tools::OutputFile> outputs(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!outputs[i].open(parts[i].second, error)) return false;
+        outputs[i].write(parts[i].first->data(), parts[i].first->size());
     }
-    return true;
+    return tools::commit_all(outputs, error);
 }
 
 void write(const Files& f, const std::string& path) {
