@@ -34,20 +34,20 @@ float noise(unsigned& state) {
     return float(state >> 8) / float(1u << 23) - 1.0f;
 }
 
-mdlw::Model bench_model(std::int32_t flags) {
-    mdlw::Model model;
+model_writer::Model bench_model(std::int32_t flags) {
+    model_writer::Model model;
     for (int b = 0; b < kBones; ++b) {
-        mdlw::Bone bone;
+        model_writer::Bone bone;
         bone.name = "b";
         bone.parent = b - 1;
         model.bones.push_back(bone);
     }
-    mdlw::Sequence still;
+    model_writer::Sequence still;
     still.name = "still";
     still.anims.resize(1);
     still.anims[0].bones.resize(kBones);
     model.sequences.push_back(still);
-    mdlw::Texture tex;
+    model_writer::Texture tex;
     tex.name = "t";
     tex.flags = flags;
     tex.width = tex.height = 4;
@@ -55,13 +55,13 @@ mdlw::Model bench_model(std::int32_t flags) {
     model.textures.push_back(tex);
 
     unsigned state = 12345;
-    mdlw::Submodel sm;
+    model_writer::Submodel sm;
     sm.name = "big";
     sm.meshes.resize(kMeshes);
     for (int i = 0; i < kCount; ++i) {
         sm.vertices.push_back({40 * noise(state), 40 * noise(state), 40 * noise(state)});
         sm.vertex_bones.push_back(std::uint8_t(i * kBones / kCount));
-        mdlw::Vec n{noise(state), noise(state), noise(state)};
+        model_writer::Vec n{noise(state), noise(state), noise(state)};
         const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
         sm.normals.push_back({n.x / len, n.y / len, n.z / len});
         sm.normal_bones.push_back(std::uint8_t(i * kBones / kCount));
@@ -71,10 +71,10 @@ mdlw::Model bench_model(std::int32_t flags) {
         const int first = k * kCount / kMeshes;
         auto& cmd = sm.meshes[std::size_t(k)].commands;
         cmd.push_back(3);
-        for (int v = 0; v < 3; ++v) mdlw::push_vertex(cmd, first + v, first + v, 0, 0);
+        for (int v = 0; v < 3; ++v) model_writer::push_vertex(cmd, first + v, first + v, 0, 0);
         cmd.push_back(0);
     }
-    mdlw::BodyPart part;
+    model_writer::BodyPart part;
     part.name = "p";
     part.submodels.push_back(sm);
     model.body_parts.push_back(part);
@@ -98,7 +98,7 @@ ModelInstance& loaded(std::int32_t flags) {
     if (m.header.empty()) {
         const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                                  "/penwick_bench_draw_" + std::to_string(flags) + ".mdl";
-        mdlw::write(bench_model(flags), path);
+        model_writer::write(bench_model(flags), path);
         const mdl::LoadError e = m.load_with(path, mdl::read_disk_file, nullptr);
         if (e) {
             std::fprintf(stderr, "%s", e.message().c_str());

@@ -39,17 +39,17 @@ namespace fs = std::filesystem;
 using bench::kBones;
 constexpr double kMB = 1024.0 * 1024.0;
 
-mdlw::Model skeleton() {
-    mdlw::Model m;
+model_writer::Model skeleton() {
+    model_writer::Model m;
     for (int i = 0; i < kBones; ++i) {
-        mdlw::Bone b;
+        model_writer::Bone b;
         b.name = std::string("b").append(std::to_string(i));
         b.parent = i == 0 ? -1 : (i - 1) / 2;
         b.scale = {0.01f, 0.01f, 0.01f, 0.001f, 0.001f, 0.001f};
         m.bones.push_back(b);
     }
     // One small textured triangle, so the skin checks run as for any model.
-    mdlw::Submodel sm;
+    model_writer::Submodel sm;
     sm.name = "tri";
     for (int v = 0; v < 3; ++v) {
         sm.vertices.push_back({float(v), float(v * v), 0});
@@ -57,39 +57,39 @@ mdlw::Model skeleton() {
         sm.normals.push_back({0, 0, 1});
         sm.normal_bones.push_back(0);
     }
-    mdlw::Mesh mesh;
+    model_writer::Mesh mesh;
     mesh.normal_count = 3;
     mesh.commands.push_back(3);
-    for (int v = 0; v < 3; ++v) mdlw::push_vertex(mesh.commands, v, v, 0, 0);
+    for (int v = 0; v < 3; ++v) model_writer::push_vertex(mesh.commands, v, v, 0, 0);
     mesh.commands.push_back(0);
     sm.meshes.push_back(mesh);
-    mdlw::BodyPart part;
+    model_writer::BodyPart part;
     part.name = "body";
     part.submodels.push_back(sm);
     m.body_parts.push_back(part);
     return m;
 }
 
-mdlw::Sequence blended_sequence(int seq) {
+model_writer::Sequence blended_sequence(int seq) {
     return bench::blended_sequence("blend" + std::to_string(seq), bench::curve_streams(seq));
 }
 
 // Sequences are added until the main file reaches the size.
-mdlw::Files sequence_heavy(double megabytes) {
-    mdlw::Model m = skeleton();
+model_writer::Files sequence_heavy(double megabytes) {
+    model_writer::Model m = skeleton();
     m.textures.push_back({"texel", 0, 1, 1, {0}, {}});
     m.sequences.push_back(blended_sequence(0));
-    const double one = double(mdlw::build(m).main.size());
+    const double one = double(model_writer::build(m).main.size());
     m.sequences.push_back(blended_sequence(1));
-    const double each = double(mdlw::build(m).main.size()) - one;
+    const double each = double(model_writer::build(m).main.size()) - one;
     const int count = std::max(2, int(std::lround((megabytes * kMB - one) / each)) + 1);
     for (int s = 2; s < count; ++s) m.sequences.push_back(blended_sequence(s));
-    return mdlw::build(m);
+    return model_writer::build(m);
 }
 
-mdlw::Files texture_heavy(double megabytes) {
-    mdlw::Model m = skeleton();
-    mdlw::Sequence still;
+model_writer::Files texture_heavy(double megabytes) {
+    model_writer::Model m = skeleton();
+    model_writer::Sequence still;
     still.name = "still";
     still.anims.resize(1);
     still.anims[0].bones.resize(kBones);
@@ -97,7 +97,7 @@ mdlw::Files texture_heavy(double megabytes) {
     const int count = std::max(1, int(std::lround(megabytes * kMB / (1024.0 * 1024.0 + 768.0))));
     unsigned state = 7;
     for (int t = 0; t < count; ++t) {
-        mdlw::Texture tex;
+        model_writer::Texture tex;
         tex.name = std::string("t").append(std::to_string(t));
         tex.width = tex.height = 1024;
         tex.pixels.resize(std::size_t(1024) * 1024);
@@ -108,7 +108,7 @@ mdlw::Files texture_heavy(double megabytes) {
         for (std::size_t i = 0; i < tex.palette.size(); ++i) tex.palette[i] = std::uint8_t(i * 7);
         m.textures.push_back(std::move(tex));
     }
-    return mdlw::build(m);
+    return model_writer::build(m);
 }
 
 struct ModelCase {
@@ -130,8 +130,8 @@ fs::path model_path(const std::string& family, const fs::path& dir, int index) {
     return dir / (family + std::to_string(index) + ".mdl");
 }
 
-void write_case(const std::string& family, const mdlw::Files& files, const fs::path& dir, int index) {
-    mdlw::write(files, model_path(family, dir, index).string());
+void write_case(const std::string& family, const model_writer::Files& files, const fs::path& dir, int index) {
+    model_writer::write(files, model_path(family, dir, index).string());
 }
 
 // The model as written: its main file and the companions beside it.

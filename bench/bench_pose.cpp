@@ -33,10 +33,10 @@ using bench::kCurves;
 using bench::kFrames;
 constexpr int kSamples = 32;  // frames evaluated per benchmark iteration
 
-mdlw::Model bench_model() {
-    mdlw::Model m;
+model_writer::Model bench_model() {
+    model_writer::Model m;
     for (int i = 0; i < kBones; ++i) {
-        mdlw::Bone b;
+        model_writer::Bone b;
         b.name = "b" + std::to_string(i);
         b.parent = i == 0 ? -1 : (i - 1) / 2;
         b.base = {1.0f + i % 5, 0.5f, -0.25f, 0.1f, -0.2f, 0.3f};
@@ -52,9 +52,9 @@ mdlw::Model bench_model() {
                      {mdl::CTL_MOVE_Z, 0, 4, 2},
                      {mdl::CTL_TURN_Z, 0, 45, 4}};
 
-    const std::vector<mdlw::Stream> streams = bench::curve_streams(0);
+    const std::vector<model_writer::Stream> streams = bench::curve_streams(0);
     std::size_t entries = 0, run_count = 0;
-    for (const mdlw::Stream& stream : streams) {
+    for (const model_writer::Stream& stream : streams) {
         entries += stream.size();
         for (std::size_t e = 0; e < stream.size(); e += 1 + (std::uint16_t(stream[e]) & 0xFF)) ++run_count;
     }
@@ -62,7 +62,7 @@ mdlw::Model bench_model() {
                  kBones, kAnims, kCurves, entries * 2, double(run_count) / kCurves);
     m.sequences.push_back(bench::blended_sequence("blend4", streams));
 
-    mdlw::Texture t;
+    model_writer::Texture t;
     t.name = "texel";
     t.pixels = {0};
     m.textures.push_back(t);
@@ -112,7 +112,7 @@ std::unique_ptr<Setup> make_setup() {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("penwick-bench-pose-" + std::to_string(getpid()) + ".mdl"))
                                  .string();
-    mdlw::write(bench_model(), path);
+    model_writer::write(bench_model(), path);
     const mdl::LoadError e = s->model.load_with(path, mdl::read_disk_file, nullptr);
     std::filesystem::remove(path);
     if (e) {

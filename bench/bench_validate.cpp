@@ -40,23 +40,23 @@
 namespace {
 
 namespace fs = std::filesystem;
-using mdlw::get_i32;
-using mdlw::put_i32;
+using model_writer::get_i32;
+using model_writer::put_i32;
 
 constexpr double kMB = 1024.0 * 1024.0;
 constexpr std::size_t kPartSize = 76, kSubmodelSize = 112, kMeshSize = 20;
 
 // One bone, one still sequence and one 2x2 texture: what every family adds
 // its body parts to.
-mdlw::Model base_model() {
-    mdlw::Model m;
+model_writer::Model base_model() {
+    model_writer::Model m;
     m.bones.push_back({"root"});
-    mdlw::Sequence still;
+    model_writer::Sequence still;
     still.name = "still";
     still.anims.resize(1);
     still.anims[0].bones.resize(1);
     m.sequences.push_back(still);
-    mdlw::Texture t;
+    model_writer::Texture t;
     t.name = "solid";
     t.width = t.height = 2;
     t.pixels.assign(4, 0);
@@ -64,39 +64,39 @@ mdlw::Model base_model() {
     return m;
 }
 
-std::size_t part_array(const mdlw::Files& f) { return std::size_t(get_i32(f.main, 208)); }
-std::size_t submodel_array(const mdlw::Files& f) { return std::size_t(get_i32(f.main, part_array(f) + 72)); }
-std::size_t mesh_array(const mdlw::Files& f) { return std::size_t(get_i32(f.main, submodel_array(f) + 76)); }
+std::size_t part_array(const model_writer::Files& f) { return std::size_t(get_i32(f.main, 208)); }
+std::size_t submodel_array(const model_writer::Files& f) { return std::size_t(get_i32(f.main, part_array(f) + 72)); }
+std::size_t mesh_array(const model_writer::Files& f) { return std::size_t(get_i32(f.main, submodel_array(f) + 76)); }
 
 // `parts` body parts and `submodels` submodel records, the first holding
 // `meshes` mesh records whose streams are each a lone 0; the arrays are then
 // re-pointed by the caller.
-mdlw::Files laid_out(int parts, int submodels, int meshes) {
-    mdlw::Model m = base_model();
-    mdlw::BodyPart part{"part", 1, {}};
+model_writer::Files laid_out(int parts, int submodels, int meshes) {
+    model_writer::Model m = base_model();
+    model_writer::BodyPart part{"part", 1, {}};
     part.submodels.resize(std::size_t(submodels));
-    part.submodels[0].meshes.assign(std::size_t(meshes), mdlw::Mesh{0, 0, {0}});
-    m.body_parts.assign(std::size_t(parts), mdlw::BodyPart{"part", 1, {mdlw::Submodel{}}});
+    part.submodels[0].meshes.assign(std::size_t(meshes), model_writer::Mesh{0, 0, {0}});
+    m.body_parts.assign(std::size_t(parts), model_writer::BodyPart{"part", 1, {model_writer::Submodel{}}});
     m.body_parts[0] = part;
-    return mdlw::build(m);
+    return model_writer::build(m);
 }
 
-void point_part(mdlw::Files& f, int p, std::size_t first_submodel, int count) {
+void point_part(model_writer::Files& f, int p, std::size_t first_submodel, int count) {
     const std::size_t at = part_array(f) + kPartSize * std::size_t(p);
     put_i32(f.main, at + 64, count);
     put_i32(f.main, at + 72, std::int32_t(first_submodel));
 }
 
-void point_submodel(mdlw::Files& f, std::size_t at, std::size_t first_mesh, int count) {
+void point_submodel(model_writer::Files& f, std::size_t at, std::size_t first_mesh, int count) {
     put_i32(f.main, at + 72, count);
     put_i32(f.main, at + 76, std::int32_t(first_mesh));
 }
 
 // Part p names submodels p .. p + n - 1, submodel s meshes s .. s + n - 1:
 // n^3 (part, submodel, mesh) triples over about 480 n bytes.
-mdlw::Files submodels_family(double megabytes) {
+model_writer::Files submodels_family(double megabytes) {
     const int n = std::max(2, int(megabytes * kMB / 480));
-    mdlw::Files f = laid_out(n, 2 * n - 1, 3 * n - 2);
+    model_writer::Files f = laid_out(n, 2 * n - 1, 3 * n - 2);
     const std::size_t subs = submodel_array(f), meshes = mesh_array(f);
     for (int p = 0; p < n; ++p) point_part(f, p, subs + kSubmodelSize * std::size_t(p), n);
     for (int s = 0; s < 2 * n - 1; ++s) {
@@ -108,10 +108,10 @@ mdlw::Files submodels_family(double megabytes) {
 // Arrays of many lengths that nest and cross: part p starts at submodel
 // p / 2 with a length from a scrambled sequence, up to the rest of the
 // array; submodel s starts at mesh s with a length from another.
-mdlw::Files lengths_family(double megabytes) {
+model_writer::Files lengths_family(double megabytes) {
     const int n = std::max(4, int(megabytes * kMB / 480));
     const int submodels = 2 * n, meshes = 3 * n;
-    mdlw::Files f = laid_out(n, submodels, meshes);
+    model_writer::Files f = laid_out(n, submodels, meshes);
     const std::size_t subs = submodel_array(f), mesh_first = mesh_array(f);
     for (int p = 0; p < n; ++p) {
         const int first = p / 2, room = submodels - first;
@@ -128,17 +128,17 @@ mdlw::Files lengths_family(double megabytes) {
 
 // One submodel of 2048 vertices and normals whose mesh 0 holds `stream` and
 // whose meshes 1 .. starts - 1 are re-pointed `step` bytes apart into it.
-mdlw::Files shared_stream(const std::vector<std::int16_t>& stream, int starts, std::size_t step) {
-    mdlw::Model m = base_model();
-    mdlw::Submodel sm;
+model_writer::Files shared_stream(const std::vector<std::int16_t>& stream, int starts, std::size_t step) {
+    model_writer::Model m = base_model();
+    model_writer::Submodel sm;
     sm.vertex_bones.assign(2048, 0);
     sm.vertices.resize(2048);
     sm.normal_bones.assign(2048, 0);
     sm.normals.resize(2048);
-    sm.meshes.assign(std::size_t(starts), mdlw::Mesh{0, 0, {0}});
-    sm.meshes[0] = mdlw::Mesh{0, 2048, stream};
-    m.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
-    mdlw::Files f = mdlw::build(m);
+    sm.meshes.assign(std::size_t(starts), model_writer::Mesh{0, 0, {0}});
+    sm.meshes[0] = model_writer::Mesh{0, 2048, stream};
+    m.body_parts.push_back(model_writer::BodyPart{"part", 1, {sm}});
+    model_writer::Files f = model_writer::build(m);
     const std::size_t meshes = mesh_array(f);
     const std::int32_t first = get_i32(f.main, meshes + 4);
     for (int i = 1; i < starts; ++i) {
@@ -148,13 +148,13 @@ mdlw::Files shared_stream(const std::vector<std::int16_t>& stream, int starts, s
 }
 
 // Strips of 3 vertices (26 bytes each) and a mesh at every one of them.
-mdlw::Files suffixes_family(double megabytes) {
+model_writer::Files suffixes_family(double megabytes) {
     const int strips = std::max(2, int(megabytes * kMB / (26 + 20)));
     std::vector<std::int16_t> stream;
     stream.reserve(std::size_t(strips) * 13 + 1);
     for (int i = 0; i < strips; ++i) {
         stream.push_back(3);
-        for (int v = 0; v < 3; ++v) mdlw::push_vertex(stream, (i + v) % 2048, (i * 7 + v) % 2048, v, v);
+        for (int v = 0; v < 3; ++v) model_writer::push_vertex(stream, (i + v) % 2048, (i * 7 + v) % 2048, v, v);
     }
     stream.push_back(0);
     return shared_stream(stream, strips, 2 + 3 * 8);
@@ -165,7 +165,7 @@ mdlw::Files suffixes_family(double megabytes) {
 // the walks from 8189 neighbouring entries never share a count entry. The
 // stream ends with 8190 zeros, where each walk meets its closing 0. The file
 // is valid: every index is 2047 or 0, below 2048.
-mdlw::Files chains_family(double megabytes) {
+model_writer::Files chains_family(double megabytes) {
     constexpr int kStride = 1 + 2047 * 4;  // entries from one count to the next
     const int starts = kStride;
     const double fixed = starts * 20.0 + 2048 * 26.0 + kStride * 2.0;
@@ -177,7 +177,7 @@ mdlw::Files chains_family(double megabytes) {
 
 struct Family {
     const char* name;
-    std::function<mdlw::Files(double)> make;
+    std::function<model_writer::Files(double)> make;
 };
 
 const std::vector<Family>& families() {
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
             const auto f = std::find_if(families().begin(), families().end(),
                                         [&](const Family& fam) { return c.family == fam.name; });
             const double mb = sizes[std::size_t(&c - cases.data()) % sizes.size()];
-            mdlw::write(f->make(mb), c.path);
+            model_writer::write(f->make(mb), c.path);
         }
         ::_exit(0);
     }

@@ -39,16 +39,17 @@ inline std::vector<std::int16_t> curve(int p, int seq) {
 }
 
 // The kCurves compressed curves of sequence `seq`.
-inline std::vector<mdlw::Stream> curve_streams(int seq) {
-    std::vector<mdlw::Stream> streams;
-    for (int p = 0; p < kCurves; ++p) streams.push_back(mdlw::compress(curve(p, seq)));
+inline std::vector<model_writer::Stream> curve_streams(int seq) {
+    std::vector<model_writer::Stream> streams;
+    for (int p = 0; p < kCurves; ++p) streams.push_back(model_writer::compress(curve(p, seq)));
     return streams;
 }
 
 // A sequence of kFrames blended over turn_x and turn_y, its channels taking
 // `streams` in a scattered order.
-inline mdlw::Sequence blended_sequence(const std::string& name, const std::vector<mdlw::Stream>& streams) {
-    mdlw::Sequence s;
+inline model_writer::Sequence blended_sequence(const std::string& name,
+                                               const std::vector<model_writer::Stream>& streams) {
+    model_writer::Sequence s;
     s.name = name;
     s.fps = 30;
     s.frame_count = kFrames;
@@ -57,7 +58,7 @@ inline mdlw::Sequence blended_sequence(const std::string& name, const std::vecto
     s.blend_start = {-45, -45};
     s.blend_end = {45, 45};
     for (int a = 0; a < kAnims; ++a) {
-        mdlw::Animation anim;
+        model_writer::Animation anim;
         anim.bones.resize(kBones);
         for (int i = 0; i < kBones; ++i) {
             for (int c = 0; c < 6; ++c) {

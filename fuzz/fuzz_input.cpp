@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_input.h"
 
-namespace fuzzin {
+namespace fuzz_input {
 
 std::vector<std::string_view> split(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string_view> files;
@@ -15,7 +15,7 @@ std::vector<std::string_view> split(const std::uint8_t* data, std::size_t size) 
     return files;
 }
 
-std::vector<std::uint8_t> join(const mdlw::Files& files) {
+std::vector<std::uint8_t> join(const model_writer::Files& files) {
     std::vector<const std::vector<std::uint8_t>*> parts{&files.main};
     if (!files.textures.empty() || files.groups.size() > 1) parts.push_back(&files.textures);
     for (std::size_t g = 1; g < files.groups.size(); ++g) parts.push_back(&files.groups[g]);
@@ -27,4 +27,4 @@ std::vector<std::uint8_t> join(const mdlw::Files& files) {
     return out;
 }
 
-}  // namespace fuzzin
+}  // namespace fuzz_input

@@ -12,7 +12,7 @@
 
 #include "tools/model_writer/model_writer.h"
 
-namespace fuzzin {
+namespace fuzz_input {
 
 // Eight bytes that no record of the format lays out: a dictionary entry too.
 constexpr std::string_view kSeparator{"\xff\xfePWKNXT", 8};
@@ -25,6 +25,6 @@ std::vector<std::string_view> split(const std::uint8_t* data, std::size_t size);
 // The input that serves `files` as the loader reads them: a model whose
 // groups are in the main file and whose textures are too is its main file
 // alone.
-std::vector<std::uint8_t> join(const mdlw::Files& files);
+std::vector<std::uint8_t> join(const model_writer::Files& files);
 
-}  // namespace fuzzin
+}  // namespace fuzz_input

@@ -77,7 +77,7 @@ volatile std::uint64_t sink;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Inputs inputs = fuzzin::split(data, size);
+    Inputs inputs = fuzz_input::split(data, size);
     // Names from 1 for every input, as for the viewer's one load.
     mdl::GlTextureUploader uploader;
     ModelInstance m;

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const catalogue::Entry& e : catalogue::models()) {
-        const std::vector<std::uint8_t> input = fuzzin::join(e.files);
+        const std::vector<std::uint8_t> input = fuzz_input::join(e.files);
         const std::string path = std::string(argv[1]) + "/" + e.name;
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));

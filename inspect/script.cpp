@@ -223,19 +223,19 @@ int run_script(const std::string& file, const std::string& text, ModelInstance& 
         std::string error;
         switch (r.kind) {
         case LineResult::done: break;
-        case LineResult::quit: return kScriptDone;
+        case LineResult::quit: return tools::kExitDone;
         case LineResult::bad:
             std::fprintf(err, "penwick-inspect: %s:%d: %s\n", file.c_str(), number_of_line, r.reason.c_str());
-            return kScriptBadLine;
+            return tools::kExitBadOption;
         case LineResult::shot_asked:
             if (!write_shot(r.shot, error)) {
                 std::fprintf(err, "penwick-inspect: %s:%d: %s\n", file.c_str(), number_of_line, error.c_str());
-                return kScriptNoShot;
+                return tools::kExitNoOutput;
             }
             break;
         }
     }
-    return kScriptDone;
+    return tools::kExitDone;
 }
 
 }  // namespace inspect

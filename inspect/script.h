@@ -15,6 +15,7 @@
 #include <string>
 
 #include "inspect/settings.h"
+#include "tools/common/exit_status.h"
 
 namespace inspect {
 
@@ -40,14 +41,12 @@ LineResult run_line(const std::string& line, ModelInstance& m, Settings& s);
 // Renders and writes one shot; false with a reason when it cannot.
 using ShotWriter = std::function<bool(const ShotRequest&, std::string& error)>;
 
-constexpr int kScriptDone = 0;
-constexpr int kScriptBadLine = 2;
-constexpr int kScriptNoShot = 3;  // the shot could not be rendered or written, as penwick-shot's status
 
 // Runs the script `text` (read from `file`, the name used in messages) line
 // by line until its end or a quit line. A bad line, or a shot that cannot be
 // written, prints "penwick-inspect: FILE:N: REASON" to `err` and stops.
-// Returns the exit status: 0, kScriptBadLine or kScriptNoShot.
+// Returns the exit status: tools::kExitDone, kExitBadOption (a bad line) or
+// kExitNoOutput (a shot that could not be rendered or written).
 int run_script(const std::string& file, const std::string& text, ModelInstance& m, Settings& s,
                const ShotWriter& write_shot, std::FILE* err);
 

@@ -16,9 +16,9 @@ namespace exportfix {
 
 namespace {
 
-using mdlw::Vec;
+using model_writer::Vec;
 
-int add_vertex(mdlw::Submodel& sm, int bone, Vec p) {
+int add_vertex(model_writer::Submodel& sm, int bone, Vec p) {
     sm.vertices.push_back(p);
     sm.vertex_bones.push_back(std::uint8_t(bone));
     return int(sm.vertices.size()) - 1;
@@ -26,7 +26,7 @@ int add_vertex(mdlw::Submodel& sm, int bone, Vec p) {
 
 // Normals belong to meshes in mesh order, so a mesh's normals are added
 // while it is the last mesh.
-int add_normal(mdlw::Submodel& sm, int bone, Vec n) {
+int add_normal(model_writer::Submodel& sm, int bone, Vec n) {
     const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     sm.normals.push_back({n.x / len, n.y / len, n.z / len});
     sm.normal_bones.push_back(std::uint8_t(bone));
@@ -37,7 +37,7 @@ int add_normal(mdlw::Submodel& sm, int bone, Vec n) {
 // Appends one strip (count > 0) or fan (count < 0) to the last mesh: points
 // on `bone`, each with its own normal on `normal_bone`, texels spread over
 // the texture.
-void add_run(mdlw::Submodel& sm, bool fan, int bone, int normal_bone, const std::vector<Vec>& points, int tex_w,
+void add_run(model_writer::Submodel& sm, bool fan, int bone, int normal_bone, const std::vector<Vec>& points, int tex_w,
              int tex_h) {
     auto& cmd = sm.meshes.back().commands;
     cmd.push_back(std::int16_t(fan ? -int(points.size()) : int(points.size())));
@@ -45,11 +45,11 @@ void add_run(mdlw::Submodel& sm, bool fan, int bone, int normal_bone, const std:
         const Vec& p = points[i];
         const int v = add_vertex(sm, bone, p);
         const int n = add_normal(sm, normal_bone, {p.x + 0.3f, p.y - 0.2f, p.z + 1.0f});
-        mdlw::push_vertex(cmd, v, n, int(i) * tex_w / 4, (int(i) % 3) * tex_h / 2);
+        model_writer::push_vertex(cmd, v, n, int(i) * tex_w / 4, (int(i) % 3) * tex_h / 2);
     }
 }
 
-void end_mesh(mdlw::Submodel& sm) { sm.meshes.back().commands.push_back(0); }
+void end_mesh(model_writer::Submodel& sm) { sm.meshes.back().commands.push_back(0); }
 
 struct RunSpec {
     bool fan;
@@ -59,8 +59,9 @@ struct RunSpec {
 
 // A submodel of one mesh that draws with texture record `texture`, whose
 // size the texels are spread over.
-mdlw::Submodel one_mesh(const std::string& name, int texture, int tex_w, int tex_h, const std::vector<RunSpec>& runs) {
-    mdlw::Submodel sm;
+model_writer::Submodel one_mesh(const std::string& name, int texture, int tex_w, int tex_h,
+                                const std::vector<RunSpec>& runs) {
+    model_writer::Submodel sm;
     sm.name = name;
     sm.meshes.push_back({texture, 0, {}});
     for (const RunSpec& r : runs) add_run(sm, r.fan, r.bone, r.normal_bone, r.points, tex_w, tex_h);
@@ -68,8 +69,8 @@ mdlw::Submodel one_mesh(const std::string& name, int texture, int tex_w, int tex
     return sm;
 }
 
-mdlw::Texture texture(const std::string& name, std::int32_t flags, int w, int h, int seed) {
-    mdlw::Texture t;
+model_writer::Texture texture(const std::string& name, std::int32_t flags, int w, int h, int seed) {
+    model_writer::Texture t;
     t.name = name;
     t.flags = flags;
     t.width = w;
@@ -85,8 +86,8 @@ std::vector<std::int16_t> ramp(int frames, int start, int step) {
     return v;
 }
 
-mdlw::Sequence sequence(const std::string& name, float fps, int frames, int bones, int anims = 1) {
-    mdlw::Sequence s;
+model_writer::Sequence sequence(const std::string& name, float fps, int frames, int bones, int anims = 1) {
+    model_writer::Sequence s;
     s.name = name;
     s.fps = fps;
     s.frame_count = frames;
@@ -98,8 +99,8 @@ mdlw::Sequence sequence(const std::string& name, float fps, int frames, int bone
 
 }  // namespace
 
-mdlw::Model rig_model() {
-    mdlw::Model m;
+model_writer::Model rig_model() {
+    model_writer::Model m;
     constexpr int kBones = 5;
     m.bones.resize(kBones);
     m.bones[0].name = "root";
@@ -142,32 +143,32 @@ mdlw::Model rig_model() {
     // eases; a hand turn in steps inside the closeness bound (held, then
     // jumping); a run whose values outnumber its frames, so frame 1 heads for
     // a value frame 2 never takes.
-    mdlw::Sequence idle = sequence("idle", 10, 6, kBones);
-    idle.anims[0].bones[0][0] = mdlw::runs({{2, 2, {0, 100}}, {2, 4, {200, 300}}});
-    idle.anims[0].bones[1][5] = mdlw::compress({0, 10, 20, 20, 20, 40});
-    idle.anims[0].bones[2][3] = mdlw::compress(ramp(6, 0, 1));
-    idle.anims[0].bones[3][5] = mdlw::runs({{3, 2, {0, 50, 999}}, {1, 4, {10}}});
-    idle.anims[0].bones[3][1] = mdlw::runs({{3, 2, {0, 50, 999}}, {1, 4, {10}}});
+    model_writer::Sequence idle = sequence("idle", 10, 6, kBones);
+    idle.anims[0].bones[0][0] = model_writer::runs({{2, 2, {0, 100}}, {2, 4, {200, 300}}});
+    idle.anims[0].bones[1][5] = model_writer::compress({0, 10, 20, 20, 20, 40});
+    idle.anims[0].bones[2][3] = model_writer::compress(ramp(6, 0, 1));
+    idle.anims[0].bones[3][5] = model_writer::runs({{3, 2, {0, 50, 999}}, {1, 4, {10}}});
+    idle.anims[0].bones[3][1] = model_writer::runs({{3, 2, {0, 50, 999}}, {1, 4, {10}}});
     m.sequences.push_back(idle);
 
     // walk: in the group file; its forward travel is taken out by the motion flags.
-    mdlw::Sequence walk = sequence("walk", 15, 8, kBones);
+    model_writer::Sequence walk = sequence("walk", 15, 8, kBones);
     walk.group = 1;
     walk.motion_flags = mdl::MOTION_X | mdl::MOTION_Y;
     walk.motion_bone = 0;
-    walk.anims[0].bones[0][0] = mdlw::compress(ramp(8, 0, 100));
-    walk.anims[0].bones[0][1] = mdlw::compress(ramp(8, 0, -50));
-    walk.anims[0].bones[0][2] = mdlw::compress({0, 3, 6, 3, 0, 3, 6, 3});
-    walk.anims[0].bones[1][5] = mdlw::compress(ramp(8, -20, 6));
-    walk.anims[0].bones[2][4] = mdlw::compress(ramp(8, 0, 4));
+    walk.anims[0].bones[0][0] = model_writer::compress(ramp(8, 0, 100));
+    walk.anims[0].bones[0][1] = model_writer::compress(ramp(8, 0, -50));
+    walk.anims[0].bones[0][2] = model_writer::compress({0, 3, 6, 3, 0, 3, 6, 3});
+    walk.anims[0].bones[1][5] = model_writer::compress(ramp(8, -20, 6));
+    walk.anims[0].bones[2][4] = model_writer::compress(ramp(8, 0, 4));
     // A turn stored past a full turn and then just above 0: the same rotation
     // on the far side of the quaternion sphere, which the keys must not cross.
-    walk.anims[0].bones[4][5] = mdlw::compress({560, 600, 620, -8, 12, 40, 60, 80});
+    walk.anims[0].bones[4][5] = model_writer::compress({560, 600, 620, -8, 12, 40, 60, 80});
     m.sequences.push_back(walk);
 
     // aim: four animations blended over yaw and pitch; both axes' settings
     // for the value 0 fall mid-range, so the blend is partial.
-    mdlw::Sequence aim = sequence("aim", 10, 5, kBones, 4);
+    model_writer::Sequence aim = sequence("aim", 10, 5, kBones, 4);
     aim.blend_type = {mdl::CTL_TURN_Z, mdl::CTL_TURN_X};
     aim.blend_start = {-45, -30};
     aim.blend_end = {45, 30};
@@ -175,29 +176,29 @@ mdlw::Model rig_model() {
     // frame, so the blend of their slerps curves away from any one slerp.
     for (int a = 0; a < 4; ++a) {
         auto& arm = aim.anims[std::size_t(a)].bones[1];
-        arm[3 + a % 3] = mdlw::compress(ramp(5, a == 3 ? 60 : -40, a == 3 ? -25 : 25));
-        if (a == 3) arm[4] = mdlw::compress(ramp(5, -30, 25));
-        aim.anims[std::size_t(a)].bones[2][2] = mdlw::compress(ramp(5, 10 * a, 5));
+        arm[3 + a % 3] = model_writer::compress(ramp(5, a == 3 ? 60 : -40, a == 3 ? -25 : 25));
+        if (a == 3) arm[4] = model_writer::compress(ramp(5, -30, 25));
+        aim.anims[std::size_t(a)].bones[2][2] = model_writer::compress(ramp(5, 10 * a, 5));
     }
     m.sequences.push_back(aim);
 
-    mdlw::Sequence pose = sequence("pose", 10, 1, kBones);
-    pose.anims[0].bones[1][5] = mdlw::compress({30});
+    model_writer::Sequence pose = sequence("pose", 10, 1, kBones);
+    pose.anims[0].bones[1][5] = model_writer::compress({30});
     m.sequences.push_back(pose);
 
     // A name that fills its 32 bytes without a terminator, one byte not
     // UTF-8; a two-way blend whose setting for the value 0 is its first end.
-    mdlw::Sequence wave = sequence(std::string("wave\xfe") + std::string(27, 'o'), 20, 3, kBones, 2);
+    model_writer::Sequence wave = sequence(std::string("wave\xfe") + std::string(27, 'o'), 20, 3, kBones, 2);
     wave.blend_type = {mdl::CTL_MOVE_X, 0};
     wave.blend_start = {0, 0};
     wave.blend_end = {10, 0};
-    wave.anims[0].bones[1][3] = mdlw::compress({0, 20, 40});
-    wave.anims[1].bones[1][3] = mdlw::compress({90, 70, 50});
+    wave.anims[0].bones[1][3] = model_writer::compress({0, 20, 40});
+    wave.anims[1].bones[1][3] = model_writer::compress({90, 70, 50});
     m.sequences.push_back(wave);
 
     // No rate: the viewer's clock never leaves frame 0.
-    mdlw::Sequence frozen = sequence("frozen", 0, 4, kBones);
-    frozen.anims[0].bones[1][5] = mdlw::compress({50, 60, 70, 80});
+    model_writer::Sequence frozen = sequence("frozen", 0, 4, kBones);
+    frozen.anims[0].bones[1][5] = model_writer::compress({50, 60, 70, 80});
     m.sequences.push_back(frozen);
 
     m.separate_textures = true;
@@ -207,10 +208,10 @@ mdlw::Model rig_model() {
     // The viewer draws with family 0; family 1 would pick other textures.
     m.skins = {{0, 1, 2, 3}, {3, 2, 1, 0}};
 
-    mdlw::BodyPart body;
+    model_writer::BodyPart body;
     body.name = "body";
     {
-        mdlw::Submodel sm;
+        model_writer::Submodel sm;
         sm.name = "torso";
         sm.meshes.push_back({0, 0, {}});
         add_run(sm, false, 0, 0, {{0, 0, 0}, {2, 0, 1}, {0, 1, 2}, {2, 1, 3}, {0, 2, 4}}, 4, 2);
@@ -231,25 +232,25 @@ mdlw::Model rig_model() {
         auto& cmd = sm.meshes[0].commands;
         cmd.pop_back();
         cmd.push_back(-3);
-        mdlw::push_vertex(cmd, 0, 0, 0, 0);
-        mdlw::push_vertex(cmd, 2, 2, 2, 0);
-        mdlw::push_vertex(cmd, 1, 1, 1, 1);
+        model_writer::push_vertex(cmd, 0, 0, 0, 0);
+        model_writer::push_vertex(cmd, 2, 2, 2, 0);
+        model_writer::push_vertex(cmd, 1, 1, 1, 1);
         cmd.push_back(0);
         body.submodels.push_back(sm);
     }
     m.body_parts.push_back(body);
 
-    mdlw::BodyPart head;
+    model_writer::BodyPart head;
     head.name = "head";
     head.body_divisor = 1;
     head.submodels.push_back(one_mesh("dome", 3, 2, 2, {{true, 4, 4, {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}}));
     head.submodels.push_back(one_mesh("lantern", 0, 4, 2, {{false, 0, 0, {{0, 0, 5}, {1, 0, 5}, {0, 1, 6}}}}));
     m.body_parts.push_back(head);
 
-    mdlw::BodyPart tail;
+    model_writer::BodyPart tail;
     tail.name = "tail";
     tail.body_divisor = 2;
-    tail.submodels.push_back(mdlw::Submodel{"none", {}, {}, {}, {}, {}});
+    tail.submodels.push_back(model_writer::Submodel{"none", {}, {}, {}, {}, {}});
     tail.submodels.push_back(one_mesh("short", 0, 4, 2, {{false, 2, 2, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}}}));
     tail.submodels.push_back(
         one_mesh("long", 2, 8, 4, {{false, 1, 1, {{0, 0, 0}, {0, 1, 0}, {2, 0, 1}, {2, 1, 1}, {4, 0, 0}, {4, 1, 0}}}}));
@@ -257,20 +258,20 @@ mdlw::Model rig_model() {
     return m;
 }
 
-mdlw::Model plain_model() {
-    mdlw::Model m;
+model_writer::Model plain_model() {
+    model_writer::Model m;
     m.bones.resize(2);
     m.bones[0].name = "base";
     m.bones[1].name = "top";
     m.bones[1].parent = 0;
     m.bones[1].base = {0, 0, 20, 0.5f, 0, 0};
     m.bones[1].scale = {1, 1, 1, 0.01f, 0.01f, 0.01f};
-    mdlw::Sequence nod = sequence("nod", 12, 4, 2);
-    nod.anims[0].bones[1][3] = mdlw::compress({0, 30, 60, 30});
+    model_writer::Sequence nod = sequence("nod", 12, 4, 2);
+    nod.anims[0].bones[1][3] = model_writer::compress({0, 30, 60, 30});
     m.sequences.push_back(nod);
     m.textures = {texture("skin", 0, 16, 8, 7)};
     m.skins = {{0}};
-    mdlw::BodyPart part;
+    model_writer::BodyPart part;
     part.name = "post";
     part.submodels.push_back(one_mesh("post", 0, 16, 8,
                                       {{true, 0, 0, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}},
@@ -279,8 +280,8 @@ mdlw::Model plain_model() {
     return m;
 }
 
-mdlw::Model bare_model() {
-    mdlw::Model m;
+model_writer::Model bare_model() {
+    model_writer::Model m;
     m.bones.resize(1);
     m.bones[0].name = "only";
     m.bones[0].base = {1, 2, 3, 0, 0, 0.5f};
@@ -290,9 +291,9 @@ mdlw::Model bare_model() {
 }
 
 void write_all(const std::string& dir) {
-    mdlw::write(rig_model(), dir + "/rig.mdl");
-    mdlw::write(plain_model(), dir + "/plain.mdl");
-    mdlw::write(bare_model(), dir + "/bare.mdl");
+    model_writer::write(rig_model(), dir + "/rig.mdl");
+    model_writer::write(plain_model(), dir + "/plain.mdl");
+    model_writer::write(bare_model(), dir + "/bare.mdl");
 }
 
 }  // namespace exportfix

@@ -7,9 +7,9 @@
 
 namespace exportfix {
 
-mdlw::Model rig_model();    // every feature an export carries; 6 bodies
-mdlw::Model plain_model();  // textures in the main file
-mdlw::Model bare_model();   // a skeleton with nothing to draw
+model_writer::Model rig_model();    // every feature an export carries; 6 bodies
+model_writer::Model plain_model();  // textures in the main file
+model_writer::Model bare_model();   // a skeleton with nothing to draw
 
 // Writes rig.mdl, plain.mdl and bare.mdl (with their companions) into `dir`.
 void write_all(const std::string& dir);

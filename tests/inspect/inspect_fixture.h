@@ -13,9 +13,9 @@
 namespace inspectfix {
 
 // Writes `model` as NAME.mdl (and its companions); returns the path.
-std::string write(const std::string& name, const mdlw::Model& model);
+std::string write(const std::string& name, const model_writer::Model& model);
 
 // Writes and opens `model`; fails the test when it does not load.
-inspect::Inspector open(const std::string& name, const mdlw::Model& model);
+inspect::Inspector open(const std::string& name, const model_writer::Model& model);
 
 }  // namespace inspectfix

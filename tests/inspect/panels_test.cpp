@@ -47,7 +47,7 @@ TEST(Panels, RangesNoSliderCanTakeAreShownAsText) {
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        mdlw::Model model = shellfix::figure_model();
+        model_writer::Model model = shellfix::figure_model();
         model.controllers = {{mdl::CTL_TURN_Z, c.start, c.end, 0}, {mdl::CTL_MOVE_X, c.start, c.end, 4}};
         model.sequences[0].blend_type = {mdl::CTL_TURN_Z, mdl::CTL_MOVE_X};
         model.sequences[0].blend_start = {c.start, c.start};

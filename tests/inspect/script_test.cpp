@@ -40,7 +40,7 @@ ScriptRun run(Inspector& in, const std::string& text, bool fail_shots = false) {
 }
 
 TEST(Script, EachCommandActsThroughTheSettings) {
-    mdlw::Model model = sample::sample_model();
+    model_writer::Model model = sample::sample_model();
     model.skins.push_back(model.skins[0]);  // a second skin family
     Inspector in = inspectfix::open("script", model);
     ModelInstance& m = *in.model;
@@ -131,7 +131,7 @@ TEST(Script, ABadLineStopsTheScriptWithItsNumberAndReason) {
         Inspector in = inspectfix::open("bad", sample::sample_model());
         // Line 3 is bad: lines 1 and 2 ran, line 4 does not.
         const ScriptRun r = run(in, std::string("# first\nsequence 1\n") + c.line + "\nsequence 3\nshot late.png\n");
-        EXPECT_EQ(r.status, kScriptBadLine);
+        EXPECT_EQ(r.status, tools::kExitBadOption);
         EXPECT_EQ(r.err, std::string("penwick-inspect: s.txt:3: ") + c.reason + "\n");
         EXPECT_EQ(in.model->current_sequence(), 1);
         EXPECT_TRUE(r.shots.empty());
@@ -141,7 +141,7 @@ TEST(Script, ABadLineStopsTheScriptWithItsNumberAndReason) {
 TEST(Script, AuxNeedsAnAuxiliaryChannelAndQuitEndsEarly) {
     Inspector in = inspectfix::open("noaux", shellfix::figure_model());
     ScriptRun r = run(in, "aux 1\n");
-    EXPECT_EQ(r.status, kScriptBadLine);
+    EXPECT_EQ(r.status, tools::kExitBadOption);
     EXPECT_EQ(r.err, "penwick-inspect: s.txt:1: the model has no auxiliary channel (no controller on channel 4)\n");
 
     r = run(in, "sequence spin\nquit\nnonsense\n");
@@ -153,13 +153,13 @@ TEST(Script, AuxNeedsAnAuxiliaryChannelAndQuitEndsEarly) {
 TEST(Script, AShotThatCannotBeWrittenStopsWithStatusThree) {
     Inspector in = inspectfix::open("noshot", shellfix::figure_model());
     const ScriptRun r = run(in, "shot /nowhere/a.png\nsequence 2\n", true);
-    EXPECT_EQ(r.status, kScriptNoShot);
+    EXPECT_EQ(r.status, tools::kExitNoOutput);
     EXPECT_EQ(r.err, "penwick-inspect: s.txt:1: cannot write /nowhere/a.png: Permission denied\n");
     EXPECT_EQ(in.model->current_sequence(), 0);
 }
 
 TEST(Script, SequenceNamesMayHoldSpacesAndLinesMayEndInCarriageReturns) {
-    mdlw::Model model = shellfix::figure_model();
+    model_writer::Model model = shellfix::figure_model();
     model.sequences[2].name = "long wave";
     Inspector in = inspectfix::open("spaces", model);
     const ScriptRun r = run(in, "sequence   long wave  \r\nframe 3\r\n");

@@ -135,10 +135,10 @@ TEST(Values, ControllersAuxAndBlendsShowTheQuantisedValueTheSettersReturn) {
 }
 
 // Three parts of 2, 3 and 2 submodels with divisors 1, 2 and 6: twelve bodies.
-mdlw::Model three_part_model() {
-    mdlw::Model model = shellfix::figure_model();
+model_writer::Model three_part_model() {
+    model_writer::Model model = shellfix::figure_model();
     model.body_parts[1].body_divisor = 2;
-    mdlw::BodyPart extra = model.body_parts[0];
+    model_writer::BodyPart extra = model.body_parts[0];
     model.body_parts[0].submodels.push_back(model.body_parts[0].submodels[0]);
     extra.name = "extra";
     extra.body_divisor = 6;
@@ -192,7 +192,7 @@ TEST(Body, ChoicesComposeTheBodyNumberThatDrawingDecomposes) {
 TEST(Body, AChoiceWhoseBodyNumberPasses32BitsChangesNothing) {
     // Divisor 2^30 with three submodels: the third is body 2^31, which the
     // instance's body cannot hold; the second (2^30) it can.
-    mdlw::Model model = three_part_model();
+    model_writer::Model model = three_part_model();
     model.body_parts[2].body_divisor = 1 << 30;
     model.body_parts[2].submodels.push_back(model.body_parts[2].submodels[0]);
     Inspector in = inspectfix::open("wide-divisor", model);
@@ -208,7 +208,7 @@ TEST(Body, AChoiceWhoseBodyNumberPasses32BitsChangesNothing) {
 }
 
 TEST(Body, SkinFamiliesExistingOnlyAreChosen) {
-    mdlw::Model model = shellfix::figure_model();
+    model_writer::Model model = shellfix::figure_model();
     model.skins.push_back({1, 0});
     Inspector in = inspectfix::open("skins", model);
     ModelInstance& m = *in.model;
@@ -221,7 +221,7 @@ TEST(Body, SkinFamiliesExistingOnlyAreChosen) {
 }
 
 TEST(Reload, KeepsSequenceFrameAndSettingsWhereTheyStillApply) {
-    mdlw::Model two_skins = sample::sample_model();
+    model_writer::Model two_skins = sample::sample_model();
     two_skins.skins.push_back(two_skins.skins[0]);
     const std::string path = inspectfix::write("reload", two_skins);
     Inspector in;
@@ -243,12 +243,12 @@ TEST(Reload, KeepsSequenceFrameAndSettingsWhereTheyStillApply) {
 
     // The modeller moves "aim" to the front, drops the second backpack and
     // gives the head controller a wider range.
-    mdlw::Model changed = two_skins;
+    model_writer::Model changed = two_skins;
     std::swap(changed.sequences[0], changed.sequences[2]);
     changed.body_parts[4].submodels.pop_back();
     changed.controllers[0].start = -180;
     changed.controllers[0].end = 180;
-    mdlw::write(changed, path);
+    model_writer::write(changed, path);
     std::unique_ptr<ModelInstance> replaced;
     ASSERT_FALSE(reload_model(in, nullptr, replaced));
     ASSERT_EQ(replaced.get(), first);
@@ -272,11 +272,11 @@ TEST(Reload, KeepsSequenceFrameAndSettingsWhereTheyStillApply) {
     // A sequence that is gone: the same index when it exists, its frame only
     // where the sequence reaches it; a skin family that is gone: the first.
     set_frame(m, 25.0);
-    mdlw::Model fewer = changed;
+    model_writer::Model fewer = changed;
     fewer.sequences.erase(fewer.sequences.begin());  // "aim" is gone; index 0 is now "walk" (33 frames)
     fewer.sequences[0].frame_count = 20;
     fewer.skins.pop_back();
-    mdlw::write(fewer, path);
+    model_writer::write(fewer, path);
     ASSERT_FALSE(reload_model(in, nullptr, replaced));
     EXPECT_EQ(in.model->current_sequence(), 0);
     EXPECT_EQ(in.model->frame, 0.0f);
@@ -290,9 +290,9 @@ TEST(Reload, ADamagedFileKeepsTheLastGoodModelAndSaysWhy) {
     choose_sequence(*in.model, in.settings, 3);
     const ModelInstance* good = in.model.get();
 
-    mdlw::Files files = mdlw::build(sample::sample_model());
-    mdlw::put_i32(files.main, mdl::ModelHeader::kSequenceOffset, 1 << 30);  // points far past the end
-    mdlw::write(files, path);
+    model_writer::Files files = model_writer::build(sample::sample_model());
+    model_writer::put_i32(files.main, mdl::ModelHeader::kSequenceOffset, 1 << 30);  // points far past the end
+    model_writer::write(files, path);
     std::unique_ptr<ModelInstance> replaced;
     mdl::LoadError err = reload_model(in, nullptr, replaced);
     ASSERT_TRUE(err);
@@ -303,7 +303,7 @@ TEST(Reload, ADamagedFileKeepsTheLastGoodModelAndSaysWhy) {
     EXPECT_EQ(in.reloads, 0);
 
     // Mended, it loads again and the problem is gone.
-    mdlw::write(sample::sample_model(), path);
+    model_writer::write(sample::sample_model(), path);
     ASSERT_FALSE(reload_model(in, nullptr, replaced));
     EXPECT_EQ(in.reload_problem, "");
     EXPECT_EQ(in.model->current_sequence(), 3);
@@ -315,18 +315,18 @@ TEST(Reload, FileWatchWaitsForFilesToHoldStill) {
     w.start(path);
     EXPECT_FALSE(w.poll());
 
-    mdlw::Model bigger = shellfix::figure_model();
+    model_writer::Model bigger = shellfix::figure_model();
     bigger.sequences.push_back(bigger.sequences[0]);
-    mdlw::write(bigger, path);
+    model_writer::write(bigger, path);
     EXPECT_FALSE(w.poll()) << "changed since the last poll: may still be written";
     EXPECT_TRUE(w.poll());
     w.mark_loaded();
     EXPECT_FALSE(w.poll());
 
     // A companion that appears counts too.
-    mdlw::Model split = shellfix::figure_model();
+    model_writer::Model split = shellfix::figure_model();
     split.separate_textures = true;
-    mdlw::write(split, path);
+    model_writer::write(split, path);
     w.poll();
     EXPECT_TRUE(w.poll());
     EXPECT_TRUE(stamp_file(mdl::texture_file_name(path)).exists);

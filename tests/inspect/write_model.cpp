@@ -13,15 +13,15 @@
 
 int main(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[1] : "";
-    mdlw::Model model = sample::sample_model();
+    model_writer::Model model = sample::sample_model();
     if (kind == "changed") {
         model.body_parts.erase(model.body_parts.begin());
     } else if (kind != "sample" && kind != "damaged") {
         std::fprintf(stderr, "usage: inspect_write_model sample|changed|damaged OUT.mdl\n");
         return 2;
     }
-    mdlw::Files files = mdlw::build(model);
-    if (kind == "damaged") mdlw::put_i32(files.main, mdl::ModelHeader::kSequenceOffset, 1 << 30);
-    mdlw::write(files, argv[2]);
+    model_writer::Files files = model_writer::build(model);
+    if (kind == "damaged") model_writer::put_i32(files.main, mdl::ModelHeader::kSequenceOffset, 1 << 30);
+    model_writer::write(files, argv[2]);
     return 0;
 }

@@ -7,41 +7,43 @@
 
 namespace faults {
 
-using mdlw::get_i32;
-using mdlw::put_i32;
+using model_writer::get_i32;
+using model_writer::put_i32;
 
 namespace {
 
-std::size_t part_array(const mdlw::Files& f) { return std::size_t(get_i32(f.main, mdl::ModelHeader::kBodyPartOffset)); }
-std::size_t submodel_array(const mdlw::Files& f) {
+std::size_t part_array(const model_writer::Files& f) {
+    return std::size_t(get_i32(f.main, mdl::ModelHeader::kBodyPartOffset));
+}
+std::size_t submodel_array(const model_writer::Files& f) {
     return std::size_t(get_i32(f.main, part_array(f) + mdl::BodyPartRecord::kSubmodelOffset));
 }
 
-mdlw::Model one_bone() { return testmodels::one_bone_model({}, "idle"); }
+model_writer::Model one_bone() { return testmodels::one_bone_model({}, "idle"); }
 
 // One bone, one 4x4 texture and, with `with_part`, a part of one submodel
 // without vertices whose one mesh draws nothing.
-mdlw::Model textured(bool with_part) {
-    mdlw::Model m = one_bone();
+model_writer::Model textured(bool with_part) {
+    model_writer::Model m = one_bone();
     m.textures.push_back(testmodels::solid_texture(4, 4, 1));
     if (with_part) {
-        mdlw::Submodel sm;
-        sm.meshes.push_back(mdlw::Mesh{0, 0, {0}});
-        m.body_parts.push_back(mdlw::BodyPart{"body", 1, {sm}});
+        model_writer::Submodel sm;
+        sm.meshes.push_back(model_writer::Mesh{0, 0, {0}});
+        m.body_parts.push_back(model_writer::BodyPart{"body", 1, {sm}});
     }
     return m;
 }
 
 }  // namespace
 
-mdlw::Files texture_array_over_the_header() {
-    mdlw::Model m;
-    mdlw::Sequence s;
+model_writer::Files texture_array_over_the_header() {
+    model_writer::Model m;
+    model_writer::Sequence s;
     s.name = "idle";
     s.anims.resize(1);
     m.sequences.push_back(s);
     m.textures = {testmodels::solid_texture(4, 4, 1), testmodels::solid_texture(4, 4, 2)};
-    mdlw::Files built = mdlw::build(m);
+    model_writer::Files built = model_writer::build(m);
     // Record 0 at 108: flags = group_count 1, width = group_offset, height =
     // texture_count 2, pixel_offset = texture_offset 108. Record 1 at 188
     // lies over the unread bytes of the header's tail and of sequence 0.
@@ -55,8 +57,8 @@ mdlw::Files texture_array_over_the_header() {
     return built;
 }
 
-mdlw::Files texture_over_vertex_count() {
-    mdlw::Files b = mdlw::build(textured(true));
+model_writer::Files texture_over_vertex_count() {
+    model_writer::Files b = model_writer::build(textured(true));
     const std::size_t sm = submodel_array(b);
     // Record at sm + 4: width = mesh_count 1, height = mesh_offset,
     // pixel_offset = vertex_count 0 (the pixels at the file's start).
@@ -67,8 +69,8 @@ mdlw::Files texture_over_vertex_count() {
     return b;
 }
 
-mdlw::Files texture_over_body_part_count() {
-    mdlw::Files b = mdlw::build(textured(false));
+model_writer::Files texture_over_body_part_count() {
+    model_writer::Files b = model_writer::build(textured(false));
     // Record at 128: width = skin_family_count 1, height = skin_offset,
     // pixel_offset = body_part_count 0.
     put_i32(b.main, mdl::ModelHeader::kTextureOffset, 128);
@@ -77,17 +79,17 @@ mdlw::Files texture_over_body_part_count() {
     return b;
 }
 
-mdlw::Files overlapping_arrays(int parts, int submodels_per_part, int meshes_per_submodel) {
+model_writer::Files overlapping_arrays(int parts, int submodels_per_part, int meshes_per_submodel) {
     const int submodels = parts + submodels_per_part - 1;
     const int meshes = submodels + meshes_per_submodel - 1;
-    mdlw::Model m = one_bone();
+    model_writer::Model m = one_bone();
     m.textures.push_back(testmodels::solid_texture(2, 2));
-    mdlw::BodyPart part{"part", 1, {}};
+    model_writer::BodyPart part{"part", 1, {}};
     part.submodels.resize(std::size_t(submodels));
-    part.submodels[0].meshes.assign(std::size_t(meshes), mdlw::Mesh{0, 0, {0}});
-    m.body_parts.assign(std::size_t(parts), mdlw::BodyPart{"part", 1, {mdlw::Submodel{}}});
+    part.submodels[0].meshes.assign(std::size_t(meshes), model_writer::Mesh{0, 0, {0}});
+    m.body_parts.assign(std::size_t(parts), model_writer::BodyPart{"part", 1, {model_writer::Submodel{}}});
     m.body_parts[0] = part;
-    mdlw::Files built = mdlw::build(m);
+    model_writer::Files built = model_writer::build(m);
     const std::size_t part_at = part_array(built);
     const std::int32_t submodel_at = std::int32_t(submodel_array(built));
     const std::int32_t mesh_at = get_i32(built.main, std::size_t(submodel_at) + mdl::SubmodelRecord::kMeshOffset);
@@ -105,21 +107,21 @@ mdlw::Files overlapping_arrays(int parts, int submodels_per_part, int meshes_per
     return built;
 }
 
-mdlw::Files command_chains(int strip, int strides) {
+model_writer::Files command_chains(int strip, int strides) {
     const int stride = 1 + 4 * strip;  // entries from one count to the next
-    mdlw::Model m = one_bone();
+    model_writer::Model m = one_bone();
     m.textures.push_back(testmodels::solid_texture(2, 2));
-    mdlw::Submodel sm;
+    model_writer::Submodel sm;
     sm.vertex_bones.assign(std::size_t(strip) + 1, 0);
     sm.vertices.resize(std::size_t(strip) + 1);
     sm.normal_bones.assign(std::size_t(strip) + 1, 0);
     sm.normals.resize(std::size_t(strip) + 1);
     std::vector<std::int16_t> stream(std::size_t(strides) * std::size_t(stride), std::int16_t(strip));
     stream.resize(stream.size() + std::size_t(stride) + 1, 0);  // where every chain meets its closing 0
-    sm.meshes.assign(std::size_t(stride), mdlw::Mesh{0, 0, {0}});
-    sm.meshes[0] = mdlw::Mesh{0, strip + 1, stream};
-    m.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
-    mdlw::Files built = mdlw::build(m);
+    sm.meshes.assign(std::size_t(stride), model_writer::Mesh{0, 0, {0}});
+    sm.meshes[0] = model_writer::Mesh{0, strip + 1, stream};
+    m.body_parts.push_back(model_writer::BodyPart{"part", 1, {sm}});
+    model_writer::Files built = model_writer::build(m);
     const std::size_t meshes =
         std::size_t(get_i32(built.main, submodel_array(built) + mdl::SubmodelRecord::kMeshOffset));
     const std::int32_t first = get_i32(built.main, meshes + mdl::MeshRecord::kCommandOffset);
@@ -130,10 +132,10 @@ mdlw::Files command_chains(int strip, int strides) {
     return built;
 }
 
-mdlw::Files part_in_the_header(int divisor) {
-    mdlw::Model m = one_bone();
+model_writer::Files part_in_the_header(int divisor) {
+    model_writer::Model m = one_bone();
     m.textures.push_back(testmodels::solid_texture(4, 4, {255, 255, 255}));
-    mdlw::Files built = mdlw::build(m);
+    model_writer::Files built = model_writer::build(m);
     put_i32(built.main, mdl::ModelHeader::kBodyPartOffset, 0);
     put_i32(built.main, mdl::BodyPartRecord::kSubmodelCount, 1);
     put_i32(built.main, mdl::BodyPartRecord::kBodyDivisor, divisor);

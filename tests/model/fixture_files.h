@@ -39,7 +39,7 @@ inline const mdl::FileReader memory_reader{read_memory, &served};
 
 // Puts a built model under `path` with its companions, named as the loader
 // derives them; clears earlier files and the read log.
-inline void serve(const mdlw::Files& built, const std::string& path) {
+inline void serve(const model_writer::Files& built, const std::string& path) {
     files.clear();
     reads.clear();
     files[path] = built.main;
@@ -52,6 +52,6 @@ using testmodels::solid_texture;
 using testmodels::triangle_part;
 
 // One bone, one one-frame sequence: the smallest model the loader accepts.
-inline mdlw::Model minimal_model() { return testmodels::one_bone_model({}, "idle"); }
+inline model_writer::Model minimal_model() { return testmodels::one_bone_model({}, "idle"); }
 
 }  // namespace fixture

@@ -51,12 +51,12 @@ struct Uploaded {
     mdl::TextureUploader hook() { return {record, this}; }
 };
 
-mdlw::Model model_with(int textures, bool separate, int groups) {
-    mdlw::Model m = fixture::minimal_model();
+model_writer::Model model_with(int textures, bool separate, int groups) {
+    model_writer::Model m = fixture::minimal_model();
     for (int t = 0; t < textures; ++t) m.textures.push_back(fixture::solid_texture(2 + t, 2));
     m.separate_textures = separate;
     for (int g = 1; g < groups; ++g) {
-        mdlw::Sequence s = m.sequences[0];
+        model_writer::Sequence s = m.sequences[0];
         s.name = "group " + std::to_string(g);
         s.group = g;
         m.sequences.push_back(s);
@@ -67,7 +67,7 @@ mdlw::Model model_with(int textures, bool separate, int groups) {
 TEST(LoadOrder, ReadsCompanionsInOrderAndUploadsOneFilesTextures) {
     struct Case {
         const char* name;
-        mdlw::Model model;
+        model_writer::Model model;
         std::vector<std::string> expected_reads;
         std::vector<std::int32_t> uploaded_widths;
     } cases[] = {
@@ -77,7 +77,7 @@ TEST(LoadOrder, ReadsCompanionsInOrderAndUploadsOneFilesTextures) {
         {"no textures anywhere", model_with(0, true, 1), {"w.mdl", "wT.mdl"}, {}},
     };
     for (Case& c : cases) {
-        fixture::serve(mdlw::build(c.model), "w.mdl");
+        fixture::serve(model_writer::build(c.model), "w.mdl");
         Uploaded uploaded;
         mdl::ModelFiles files;
         mdl::LoadError err = mdl::load_model_files("w.mdl", fixture::memory_reader, uploaded.hook(), files);
@@ -88,8 +88,8 @@ TEST(LoadOrder, ReadsCompanionsInOrderAndUploadsOneFilesTextures) {
 }
 
 TEST(LoadOrder, NonZeroTextureOffsetWithZeroCountUploadsNothingAndReadsTheTextureFile) {
-    mdlw::Files built = mdlw::build(model_with(1, true, 1));
-    mdlw::put_i32(built.main, mdl::ModelHeader::kTextureOffset, 212);  // count stays 0
+    model_writer::Files built = model_writer::build(model_with(1, true, 1));
+    model_writer::put_i32(built.main, mdl::ModelHeader::kTextureOffset, 212);  // count stays 0
     fixture::serve(built, "w.mdl");
     Uploaded uploaded;
     ModelInstance mi;
@@ -102,12 +102,12 @@ TEST(LoadOrder, NonZeroTextureOffsetWithZeroCountUploadsNothingAndReadsTheTextur
     EXPECT_EQ(mi.texture_names, std::vector<std::int32_t>{101});
     const std::size_t record = std::size_t(mi.texture_header().texture_offset());
     EXPECT_EQ(mdl::TextureRecord{mi.texture_file.data() + record}.pixel_offset(),
-              mdlw::get_i32(built.textures, record + mdl::TextureRecord::kPixelOffset));
+              model_writer::get_i32(built.textures, record + mdl::TextureRecord::kPixelOffset));
 }
 
 TEST(LoadOrder, ZeroTextureOffsetUploadsNothingFromTheMainFile) {
-    mdlw::Files built = mdlw::build(model_with(2, false, 1));
-    mdlw::put_i32(built.main, mdl::ModelHeader::kTextureOffset, 0);  // count stays 2
+    model_writer::Files built = model_writer::build(model_with(2, false, 1));
+    model_writer::put_i32(built.main, mdl::ModelHeader::kTextureOffset, 0);  // count stays 2
     fixture::serve(built, "w.mdl");
     Uploaded uploaded;
     ModelInstance mi;
@@ -117,12 +117,12 @@ TEST(LoadOrder, ZeroTextureOffsetUploadsNothingFromTheMainFile) {
     EXPECT_TRUE(uploaded.widths.empty());
     EXPECT_EQ(mi.texture_source, &mi.header);
     // Drawing then binds what the records over the header hold.
-    EXPECT_EQ(mi.texture_names,
-              (std::vector<std::int32_t>{mdlw::get_i32(built.main, 76), mdlw::get_i32(built.main, 156)}));
+    EXPECT_EQ(mi.texture_names, (std::vector<std::int32_t>{model_writer::get_i32(built.main, 76),
+                                                           model_writer::get_i32(built.main, 156)}));
 }
 
 TEST(LoadOrder, BuffersAreExactCopiesWithZeroPadding) {
-    mdlw::Files built = mdlw::build(model_with(1, false, 3));
+    model_writer::Files built = model_writer::build(model_with(1, false, 3));
     fixture::serve(built, "w.mdl");
     ModelInstance mi;
     ASSERT_FALSE(mi.load_with("w.mdl", fixture::memory_reader, nullptr));
@@ -148,7 +148,7 @@ TEST(LoadOrder, MissingCompanionStopsAfterTheFilesBeforeIt) {
         {"w02.mdl", {"w.mdl", "wT.mdl", "w01.mdl", "w02.mdl"}},
     };
     for (const Case& c : cases) {
-        fixture::serve(mdlw::build(model_with(1, true, 3)), "w.mdl");
+        fixture::serve(model_writer::build(model_with(1, true, 3)), "w.mdl");
         fixture::files.erase(c.missing);
         ModelInstance mi;
         mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, nullptr);
@@ -160,9 +160,9 @@ TEST(LoadOrder, MissingCompanionStopsAfterTheFilesBeforeIt) {
 }
 
 TEST(LoadOrder, AnInvalidMainFileOpensNoCompanionAndUploadsNothing) {
-    mdlw::Model m = model_with(1, false, 2);
+    model_writer::Model m = model_with(1, false, 2);
     m.bones.push_back({"late", 5});
-    fixture::serve(mdlw::build(m), "w.mdl");
+    fixture::serve(model_writer::build(m), "w.mdl");
     Uploaded uploaded;
     ModelInstance mi;
     mdl::LoadError err = mi.load_with("w.mdl", fixture::memory_reader, uploaded.hook());
@@ -191,7 +191,7 @@ struct UploadSeen {
 // the record validation checked, though a name stored in place there would
 // move the array.
 TEST(TextureUploadLoop, UploadsTheArrayThatWasValidated) {
-    const mdlw::Files built = faults::texture_array_over_the_header();
+    const model_writer::Files built = faults::texture_array_over_the_header();
     fixture::serve(built, "w.mdl");
     UploadSeen seen;
     mdl::ModelFiles files;
@@ -200,12 +200,12 @@ TEST(TextureUploadLoop, UploadsTheArrayThatWasValidated) {
     ASSERT_EQ(seen.records.size(), 2u);
     EXPECT_EQ(seen.records[0] - files.main.data(), 108);
     EXPECT_EQ(seen.records[1] - files.main.data(), 188);
-    EXPECT_EQ(seen.widths, (std::vector<std::int32_t>{mdlw::get_i32(built.main, 176), 4}));
+    EXPECT_EQ(seen.widths, (std::vector<std::int32_t>{model_writer::get_i32(built.main, 176), 4}));
 
     // The same layout as a texture file.
-    mdlw::Model main = fixture::minimal_model();
+    model_writer::Model main = fixture::minimal_model();
     main.separate_textures = true;
-    mdlw::Files both = mdlw::build(main);
+    model_writer::Files both = model_writer::build(main);
     both.textures = built.main;
     fixture::serve(both, "w.mdl");
     seen = UploadSeen{};
@@ -225,13 +225,13 @@ TEST(TextureUploadLoop, UploadsTheArrayThatWasValidated) {
 TEST(TextureNames, StoringANameChangesNoByteOfTheFile) {
     const struct {
         const char* name;
-        mdlw::Files built;
+        model_writer::Files built;
     } cases[] = {
         {"pixel_offset over a submodel's vertex_count", faults::texture_over_vertex_count()},
         {"pixel_offset over the header's body_part_count", faults::texture_over_body_part_count()},
     };
     for (const auto& c : cases) {
-        const mdlw::Files& built = c.built;
+        const model_writer::Files& built = c.built;
         fixture::serve(built, "w.mdl");
         UploadSeen seen;
         ModelInstance mi;
@@ -260,7 +260,7 @@ bool short_reader(void* user, const std::string& path, mdl::FileBuffer& out, boo
 }
 
 TEST(DiskReader, ShortReadIsReportedWithTheByteCounts) {
-    mdlw::Files built = mdlw::build(fixture::minimal_model());
+    model_writer::Files built = model_writer::build(fixture::minimal_model());
     fixture::serve(built, "w.mdl");
     mdl::ModelFiles files;
     mdl::LoadError err = mdl::load_model_files("w.mdl", mdl::FileReader{short_reader, &fixture::served}, nullptr, files);
@@ -304,15 +304,15 @@ TEST(LoadFromDisk, FailuresGiveTheViewersLine) {
     const std::string good = dir + "/good.mdl", gap = dir + "/gap.mdl", bad = dir + "/bad.mdl";
     const std::string bare = dir + "/bare.mdl";
     // Textures in a texture file that holds none: nothing needs a GL context.
-    mdlw::write(model_with(0, true, 3), good);
-    mdlw::write(model_with(0, true, 3), gap);
+    model_writer::write(model_with(0, true, 3), good);
+    model_writer::write(model_with(0, true, 3), gap);
     std::remove(mdl::group_file_name(gap, 2).c_str());
-    mdlw::write(model_with(0, true, 3), bare);
+    model_writer::write(model_with(0, true, 3), bare);
     std::remove(mdl::texture_file_name(bare).c_str());
-    mdlw::Model broken = model_with(0, true, 1);
+    model_writer::Model broken = model_with(0, true, 1);
     broken.body_parts.push_back(fixture::triangle_part());
     broken.body_parts[0].body_divisor = 0;
-    mdlw::write(broken, bad);
+    model_writer::write(broken, bad);
 
     struct Case {
         std::string path;

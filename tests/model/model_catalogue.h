@@ -16,13 +16,13 @@ namespace catalogue {
 
 struct Entry {
     std::string name;
-    mdlw::Files files;
+    model_writer::Files files;
 };
 
 std::vector<Entry> models();
 
 // The "limits" entry's model: every capacity at once, with streams that end
 // with their files.
-mdlw::Model limits();
+model_writer::Model limits();
 
 }  // namespace catalogue

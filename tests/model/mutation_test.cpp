@@ -30,7 +30,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using mdlw::get_i32;
+using model_writer::get_i32;
 using namespace mdl;
 
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
@@ -46,7 +46,7 @@ struct Field {
 
 // The files of a built model in the order Field::file counts them: the main
 // file, the texture file, then group files 1, 2, ...
-std::vector<Bytes*> files_of(mdlw::Files& f) {
+std::vector<Bytes*> files_of(model_writer::Files& f) {
     std::vector<Bytes*> out{&f.main, &f.textures};
     for (std::size_t g = 1; g < f.groups.size(); ++g) out.push_back(&f.groups[g]);
     return out;
@@ -60,7 +60,7 @@ bool inside(const Bytes& b, std::int64_t at, std::int64_t size) {
 // loader does.
 class FieldMap {
 public:
-    explicit FieldMap(mdlw::Files& built) : files_(files_of(built)) {
+    explicit FieldMap(model_writer::Files& built) : files_(files_of(built)) {
         const Bytes& m = *files_[0];
         for (std::size_t c : {ModelHeader::kBoneCount, ModelHeader::kControllerCount, ModelHeader::kSequenceCount,
                               ModelHeader::kGroupCount, ModelHeader::kTextureCount, ModelHeader::kSkinSlotCount,
@@ -178,7 +178,7 @@ private:
 
 class Damage {
 public:
-    Damage(mdlw::Files& files, const std::vector<Field>& fields, std::uint32_t seed)
+    Damage(model_writer::Files& files, const std::vector<Field>& fields, std::uint32_t seed)
         : files_(files_of(files)), fields_(fields), rng_(seed) {}
 
     // One to three changes of the kinds above.
@@ -241,9 +241,9 @@ private:
     void put(const Field& f, std::int64_t value) {
         Bytes& b = *files_[f.file];
         if (f.kind == Field::channel_offset) {
-            mdlw::put_i16(b, f.at, std::int16_t(std::uint16_t(value)));
+            model_writer::put_i16(b, f.at, std::int16_t(std::uint16_t(value)));
         } else {
-            mdlw::put_i32(b, f.at, std::int32_t(value));
+            model_writer::put_i32(b, f.at, std::int32_t(value));
         }
     }
 
@@ -295,7 +295,7 @@ TEST(Mutation, DamagedModelsLoadAndDrawOrAreRefused) {
     std::uint32_t seed = 20261222;
     for (const catalogue::Entry& entry : catalogue::models()) {
         SCOPED_TRACE(entry.name);
-        mdlw::Files pristine = entry.files;
+        model_writer::Files pristine = entry.files;
         {
             fixture::serve(pristine, "w.mdl");
             ModelInstance m;
@@ -307,7 +307,7 @@ TEST(Mutation, DamagedModelsLoadAndDrawOrAreRefused) {
         // The largest models take longer per round; every model gets many.
         const int rounds = pristine.main.size() > 100000 ? 40 : 250;
         for (int round = 0; round < rounds; ++round) {
-            mdlw::Files damaged = pristine;
+            model_writer::Files damaged = pristine;
             Damage(damaged, map.fields(), seed++).apply();
             fixture::serve(damaged, "w.mdl");
             ModelInstance m;

@@ -28,7 +28,7 @@ struct IntField {
 void expect_int_fields(const char* record, std::size_t size, const std::vector<IntField>& fields) {
     Bytes bytes(size + 3, 0);
     const std::size_t at = 1;
-    for (const IntField& f : fields) mdlw::put_i32(bytes, at + f.offset, 0x01020300 + std::int32_t(f.offset));
+    for (const IntField& f : fields) model_writer::put_i32(bytes, at + f.offset, 0x01020300 + std::int32_t(f.offset));
     for (const IntField& f : fields) {
         EXPECT_EQ(f.read(bytes.data() + at), 0x01020300 + std::int64_t(f.offset)) << record << "." << f.name;
     }
@@ -98,8 +98,8 @@ TEST(RecordLayout, RealAndSmallFieldsSitAtTheirOffsets) {
     Bytes b(260, 0);
     const std::size_t at = 3;
     for (int c = 0; c < 6; ++c) {
-        mdlw::put_f32(b, at + 64 + 4 * c, 1.5f + c);
-        mdlw::put_f32(b, at + 88 + 4 * c, -2.25f - c);
+        model_writer::put_f32(b, at + 64 + 4 * c, 1.5f + c);
+        model_writer::put_f32(b, at + 88 + 4 * c, -2.25f - c);
     }
     BoneRecord bone{b.data() + at};
     for (int c = 0; c < 6; ++c) {
@@ -108,19 +108,19 @@ TEST(RecordLayout, RealAndSmallFieldsSitAtTheirOffsets) {
     }
 
     b.assign(260, 0);
-    mdlw::put_f32(b, at + 8, -30.5f);
-    mdlw::put_f32(b, at + 12, 45.25f);
+    model_writer::put_f32(b, at + 8, -30.5f);
+    model_writer::put_f32(b, at + 12, 45.25f);
     ControllerRecord ctl{b.data() + at};
     EXPECT_EQ(ctl.start(), -30.5f);
     EXPECT_EQ(ctl.end(), 45.25f);
 
     b.assign(260, 0);
     std::memcpy(b.data() + at, "walk", 4);
-    mdlw::put_f32(b, at + 32, 12.5f);
-    mdlw::put_f32(b, at + 136, 1.0f);
-    mdlw::put_f32(b, at + 140, 2.0f);
-    mdlw::put_f32(b, at + 144, 3.0f);
-    mdlw::put_f32(b, at + 148, 4.0f);
+    model_writer::put_f32(b, at + 32, 12.5f);
+    model_writer::put_f32(b, at + 136, 1.0f);
+    model_writer::put_f32(b, at + 140, 2.0f);
+    model_writer::put_f32(b, at + 144, 3.0f);
+    model_writer::put_f32(b, at + 148, 4.0f);
     SequenceRecord seq{b.data() + at};
     EXPECT_STREQ(seq.name_bytes(), "walk");
     EXPECT_EQ(seq.fps(), 12.5f);
@@ -130,11 +130,11 @@ TEST(RecordLayout, RealAndSmallFieldsSitAtTheirOffsets) {
     EXPECT_EQ(seq.blend_end(1), 4.0f);
 
     b.assign(260, 0);
-    for (int c = 0; c < 6; ++c) mdlw::put_i16(b, at + 2 * c, std::int16_t(0x7F00 + 0x81 * c));
+    for (int c = 0; c < 6; ++c) model_writer::put_i16(b, at + 2 * c, std::int16_t(0x7F00 + 0x81 * c));
     AnimChannels ch{b.data() + at};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(ch.channel_offset(c), 0x7F00 + 0x81 * c) << c;
     // channel offsets are unsigned: 0xFFFF is 65535, not -1
-    mdlw::put_i16(b, at, -1);
+    model_writer::put_i16(b, at, -1);
     EXPECT_EQ(AnimChannels{b.data() + at}.channel_offset(0), 65535);
 
     b.assign(260, 0);
@@ -143,7 +143,7 @@ TEST(RecordLayout, RealAndSmallFieldsSitAtTheirOffsets) {
     AnimValue run{b.data() + at};
     EXPECT_EQ(run.valid(), 7);
     EXPECT_EQ(run.total(), 200);
-    mdlw::put_i16(b, at + 2, -12345);
+    model_writer::put_i16(b, at + 2, -12345);
     EXPECT_EQ(AnimValue{b.data() + at + 2}.value(), -12345);
 
 }
@@ -165,9 +165,9 @@ TEST(RecordLayout, RecordSizes) {
 // constants, so writer and reader cannot agree on a wrong layout; the
 // instance's record views then find the records at their indices.
 TEST(RecordLayout, WriterPutsFieldsWhereTheFormatSays) {
-    mdlw::Model m;
+    model_writer::Model m;
     for (int i = 0; i < 3; ++i) {
-        mdlw::Bone b;
+        model_writer::Bone b;
         b.parent = i - 1;
         for (int c = 0; c < 6; ++c) {
             b.base[c] = float(10 * i + c);
@@ -179,7 +179,7 @@ TEST(RecordLayout, WriterPutsFieldsWhereTheFormatSays) {
     m.controllers.push_back({mdl::CTL_TURN_Z, -15, 15, 2});
     m.controllers.push_back({mdl::CTL_MOVE_Y | mdl::CTL_WRAP, 1, 9, 4});
     for (int i = 0; i < 2; ++i) {
-        mdlw::Sequence s;
+        model_writer::Sequence s;
         s.name = i == 0 ? "first" : "second";
         s.fps = 12.0f + i;
         s.frame_count = 7 + i;
@@ -194,7 +194,7 @@ TEST(RecordLayout, WriterPutsFieldsWhereTheFormatSays) {
         m.sequences.push_back(s);
     }
     m.textures.push_back(fixture::solid_texture(4, 4));
-    const Bytes f = mdlw::build(m).main;
+    const Bytes f = model_writer::build(m).main;
     const auto i32 = [&](std::size_t at) {
         return std::int32_t(std::uint32_t(f[at]) | std::uint32_t(f[at + 1]) << 8 | std::uint32_t(f[at + 2]) << 16 |
                             std::uint32_t(f[at + 3]) << 24);
@@ -241,7 +241,7 @@ TEST(RecordLayout, WriterPutsFieldsWhereTheFormatSays) {
         EXPECT_EQ(f32(q + 148), 2.0f);                  // blend_end[1]
     }
 
-    fixture::serve(mdlw::build(m), "records.mdl");
+    fixture::serve(model_writer::build(m), "records.mdl");
     ModelInstance mi;
     ASSERT_FALSE(mi.load_with("records.mdl", fixture::memory_reader, nullptr)) << "fixture refused";
     EXPECT_EQ(mi.bone_record(2).parent(), 1);

@@ -12,15 +12,15 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Loads `m` into `mi` from memory; textures (none here) are not uploaded.
-void load(ModelInstance& mi, mdlw::Model m) {
+void load(ModelInstance& mi, model_writer::Model m) {
     m.separate_textures = true;
-    fixture::serve(mdlw::build(m), "s.mdl");
+    fixture::serve(model_writer::build(m), "s.mdl");
     mdl::LoadError err = mi.load_with("s.mdl", fixture::memory_reader, nullptr);
     ASSERT_FALSE(err) << err.message();
 }
 
-mdlw::Model with_controller(std::int32_t type, float start, float end, std::int32_t channel) {
-    mdlw::Model m = fixture::minimal_model();
+model_writer::Model with_controller(std::int32_t type, float start, float end, std::int32_t channel) {
+    model_writer::Model m = fixture::minimal_model();
     m.controllers.push_back({type, start, end, channel});
     return m;
 }
@@ -74,7 +74,7 @@ TEST(Settings, ControllerQuantising) {
 }
 
 TEST(Settings, ControllerLookupByChannel) {
-    mdlw::Model m = with_controller(kMove, 0, 10, 1);
+    model_writer::Model m = with_controller(kMove, 0, 10, 1);
     m.controllers.push_back({kMove, 0, 100, 0});
     m.controllers.push_back({kMove, 0, 1000, 0});  // a later record of the same channel is not used
     ModelInstance mi;
@@ -128,7 +128,7 @@ TEST(Settings, BlendQuantising) {
     };
     for (const QuantiseCase& c : cases) {
         for (int axis = 0; axis < 2; ++axis) {
-            mdlw::Model m = fixture::minimal_model();
+            model_writer::Model m = fixture::minimal_model();
             m.sequences[0].blend_type[axis] = c.type;
             m.sequences[0].blend_start[axis] = c.start;
             m.sequences[0].blend_end[axis] = c.end;
@@ -139,7 +139,7 @@ TEST(Settings, BlendQuantising) {
             EXPECT_EQ(mi.blend_setting[1 - axis], 0);
         }
     }
-    mdlw::Model unused = fixture::minimal_model();
+    model_writer::Model unused = fixture::minimal_model();
     unused.sequences[0].blend_start[0] = -10;
     unused.sequences[0].blend_end[0] = 10;
     ModelInstance mi;
@@ -150,7 +150,7 @@ TEST(Settings, BlendQuantising) {
 }
 
 TEST(Settings, BlendReadsTheCurrentSequence) {
-    mdlw::Model m = fixture::minimal_model();
+    model_writer::Model m = fixture::minimal_model();
     m.sequences.push_back(m.sequences[0]);
     m.sequences[1].blend_type[0] = kMove;
     m.sequences[1].blend_end[0] = 10;
@@ -164,7 +164,7 @@ TEST(Settings, BlendReadsTheCurrentSequence) {
 }
 
 TEST(Settings, SelectSequenceWraps) {
-    mdlw::Model m = fixture::minimal_model();
+    model_writer::Model m = fixture::minimal_model();
     for (int i = 1; i < 5; ++i) m.sequences.push_back(m.sequences[0]);
     ModelInstance mi;
     load(mi, m);
@@ -188,7 +188,7 @@ TEST(Settings, SelectSequenceWraps) {
 }
 
 ModelInstance* sequence_of(ModelInstance& mi, std::int32_t frames, float fps) {
-    mdlw::Model m = fixture::minimal_model();
+    model_writer::Model m = fixture::minimal_model();
     m.sequences[0].frame_count = frames;
     m.sequences[0].fps = fps;
     load(mi, m);
@@ -246,7 +246,7 @@ TEST(Settings, SequenceLengthInMilliseconds) {
 }
 
 TEST(Settings, SequenceNameStopsAtItsField) {
-    mdlw::Model m = fixture::minimal_model();
+    model_writer::Model m = fixture::minimal_model();
     m.sequences[0].name = "abcdefghijklmnopqrstuvwxyz012345";  // 32 bytes, no terminator
     m.sequences[0].fps = 10.1f;  // the next field's first byte is not 0
     m.sequences.push_back(m.sequences[0]);

@@ -14,9 +14,9 @@ namespace {
 TEST(TextureNames, CountFromOneAcrossFiles) {
     ASSERT_TRUE(testgl::make_current(64, 64)) << "needs an offscreen GL context";
 
-    mdlw::Model two = fixture::minimal_model();
+    model_writer::Model two = fixture::minimal_model();
     two.textures = {fixture::solid_texture(4, 4, 1), fixture::solid_texture(8, 2, 2)};
-    fixture::serve(mdlw::build(two), "two.mdl");
+    fixture::serve(model_writer::build(two), "two.mdl");
     mdl::GlTextureUploader uploader;
     static ModelInstance first;
     mdl::LoadError err = first.load_with("two.mdl", fixture::memory_reader, mdl::gl_texture_uploader(uploader));
@@ -24,10 +24,10 @@ TEST(TextureNames, CountFromOneAcrossFiles) {
     EXPECT_EQ(fixture::reads, std::vector<std::string>{"two.mdl"});
     EXPECT_EQ(first.texture_names, (std::vector<std::int32_t>{1, 2}));
 
-    mdlw::Model one = fixture::minimal_model();
+    model_writer::Model one = fixture::minimal_model();
     one.textures = {fixture::solid_texture(16, 16, 3)};
     one.separate_textures = true;
-    fixture::serve(mdlw::build(one), "one.mdl");
+    fixture::serve(model_writer::build(one), "one.mdl");
     static ModelInstance second;
     err = second.load_with("one.mdl", fixture::memory_reader, mdl::gl_texture_uploader(uploader));
     ASSERT_FALSE(err) << err.message();
@@ -43,7 +43,7 @@ TEST(TextureNames, CountFromOneAcrossFiles) {
     // A new uploader is a new count.
     mdl::GlTextureUploader fresh;
     static ModelInstance third;
-    fixture::serve(mdlw::build(two), "again.mdl");
+    fixture::serve(model_writer::build(two), "again.mdl");
     err = third.load_with("again.mdl", fixture::memory_reader, mdl::gl_texture_uploader(fresh));
     ASSERT_FALSE(err) << err.message();
     EXPECT_EQ(third.texture_names, (std::vector<std::int32_t>{1, 2}));

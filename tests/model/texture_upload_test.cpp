@@ -91,13 +91,13 @@ protected:
     std::vector<std::uint8_t> upload(int width, int height, const Bytes& pixels, std::int32_t& name, int& out_w,
                                      int& out_h) {
         Bytes record(80, 0);
-        mdlw::put_i32(record, 68, width);
-        mdlw::put_i32(record, 72, height);
-        mdlw::put_i32(record, 76, 12345);
+        model_writer::put_i32(record, 68, width);
+        model_writer::put_i32(record, 72, height);
+        model_writer::put_i32(record, 76, 12345);
         Bytes data = pixels;
         data.insert(data.end(), palette.begin(), palette.end());
         name = mdl::upload_texture(uploader, record.data(), data.data(), data.data() + pixels.size());
-        EXPECT_EQ(mdlw::get_i32(record, 76), 12345) << "the record is left as it was";
+        EXPECT_EQ(model_writer::get_i32(record, 76), 12345) << "the record is left as it was";
         glBindTexture(GL_TEXTURE_2D, GLuint(name));
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &out_w);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &out_h);

@@ -17,31 +17,31 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using mdlw::get_i32;
-using mdlw::put_i16;
-using mdlw::put_i32;
+using model_writer::get_i32;
+using model_writer::put_i16;
+using model_writer::put_i32;
 
 // Three bones, one controller, a sequence in the main file and one in group
 // file 1 (its stream is the last thing in that file), two textures with a
 // skin row, and one body part whose mesh uses skin slot 1.
-mdlw::Model base_model() {
-    mdlw::Model m;
+model_writer::Model base_model() {
+    model_writer::Model m;
     m.bones = {{"root", -1}, {"arm", 0}, {"hand", 1}};
     m.bones[2].controller_slot[5] = 0;
     m.controllers.push_back({mdl::CTL_TURN_Z, -30, 30, 0});
-    mdlw::Sequence idle;
+    model_writer::Sequence idle;
     idle.name = "idle";
     idle.frame_count = 4;
     idle.anims.resize(1);
     idle.anims[0].bones.resize(3);
-    idle.anims[0].bones[0][3] = mdlw::runs({{2, 4, {10, 20}}});
+    idle.anims[0].bones[0][3] = model_writer::runs({{2, 4, {10, 20}}});
     m.sequences.push_back(idle);
-    mdlw::Sequence walk = idle;
+    model_writer::Sequence walk = idle;
     walk.name = "walk";
     walk.frame_count = 3;
     walk.group = 1;
     walk.anims[0].bones[0][3] = {};
-    walk.anims[0].bones[1][0] = mdlw::compress({1, 2, 3});
+    walk.anims[0].bones[1][0] = model_writer::compress({1, 2, 3});
     m.sequences.push_back(walk);
     m.textures.push_back(fixture::solid_texture(4, 4, 1));
     m.textures.push_back(fixture::solid_texture(3, 5, 2));
@@ -56,13 +56,13 @@ std::size_t sequence_at(const Bytes& main, int i) { return std::size_t(get_i32(m
 std::size_t submodel_at(const Bytes& main) { return std::size_t(get_i32(main, std::size_t(get_i32(main, 208)) + 72)); }
 std::size_t mesh_at(const Bytes& main) { return std::size_t(get_i32(main, submodel_at(main) + 76)); }
 std::size_t texture_at(const Bytes& file, int i) { return std::size_t(get_i32(file, 184)) + 80 * std::size_t(i); }
-mdlw::Submodel& sub(mdlw::Model& m) { return m.body_parts[0].submodels[0]; }
+model_writer::Submodel& sub(model_writer::Model& m) { return m.body_parts[0].submodels[0]; }
 std::size_t anim_start(const Bytes& main, int sequence) {
     const std::size_t group0 = std::size_t(get_i32(main, 176));
     return std::size_t(get_i32(main, group0 + 100) + get_i32(main, sequence_at(main, sequence) + 124));
 }
 
-mdl::LoadError load_files(const mdlw::Files& built) {
+mdl::LoadError load_files(const model_writer::Files& built) {
     fixture::serve(built, "w.mdl");
     ModelInstance mi;
     return mi.load_with("w.mdl", fixture::memory_reader, nullptr);
@@ -70,8 +70,8 @@ mdl::LoadError load_files(const mdlw::Files& built) {
 
 struct Fault {
     const char* name;
-    std::function<void(mdlw::Model&)> describe;  // change to the description, or null
-    std::function<void(mdlw::Files&)> patch;     // change to the built bytes, or null
+    std::function<void(model_writer::Model&)> describe;  // change to the description, or null
+    std::function<void(model_writer::Files&)> patch;     // change to the built bytes, or null
     const char* file;                            // the file the fault is reported in
     mdl::Reason id;                              // the rule it breaks
     const char* reason;                          // expected part of the reason
@@ -79,9 +79,9 @@ struct Fault {
 
 void check_faults(const std::vector<Fault>& faults) {
     for (const Fault& f : faults) {
-        mdlw::Model m = base_model();
+        model_writer::Model m = base_model();
         if (f.describe) f.describe(m);
-        mdlw::Files built = mdlw::build(m);
+        model_writer::Files built = model_writer::build(m);
         if (f.patch) f.patch(built);
         mdl::LoadError err = load_files(built);
         EXPECT_EQ(err.status, mdl::LoadStatus::invalid) << f.name << ": " << err.message();
@@ -93,16 +93,16 @@ void check_faults(const std::vector<Fault>& faults) {
 }
 
 TEST(Validation, BaseModelIsAccepted) {
-    mdl::LoadError err = load_files(mdlw::build(base_model()));
+    mdl::LoadError err = load_files(model_writer::build(base_model()));
     EXPECT_FALSE(err) << err.message();
 }
 
 // group_count 0 reads no group file, yet sequences of the main file still
 // find their data through group record 0, which such a file may well hold.
 TEST(Validation, GroupCountZeroLoadsThroughGroupRecordZero) {
-    mdlw::Model m = base_model();
+    model_writer::Model m = base_model();
     m.sequences.pop_back();
-    mdlw::Files built = mdlw::build(m);
+    model_writer::Files built = model_writer::build(m);
     put_i32(built.main, 172, 0);
     fixture::serve(built, "w.mdl");
     ModelInstance mi;
@@ -115,190 +115,156 @@ TEST(Validation, GroupCountZeroLoadsThroughGroupRecordZero) {
 TEST(Validation, HeaderBonesControllersAndSequences) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     check_faults({
-        {"truncated header", nullptr, [](mdlw::Files& b) { b.main.resize(200); }, "w.mdl",
-         mdl::Reason::header_too_small,
-         "the file is 200 bytes long, too small for the 212-byte header"},
-        {"129 bones", nullptr, [](mdlw::Files& b) { put_i32(b.main, 140, 129); }, "w.mdl",
-         mdl::Reason::count_out_of_range,
-         "bone_count 129 is not 0 to 128"},
-        {"negative bone count", nullptr, [](mdlw::Files& b) { put_i32(b.main, 140, -1); }, "w.mdl",
-         mdl::Reason::count_out_of_range,
-         "bone_count -1 is not 0 to 128"},
+        {"truncated header", nullptr, [](model_writer::Files& b) { b.main.resize(200); }, "w.mdl",
+         mdl::Reason::header_too_small, "the file is 200 bytes long, too small for the 212-byte header"},
+        {"129 bones", nullptr, [](model_writer::Files& b) { put_i32(b.main, 140, 129); }, "w.mdl",
+         mdl::Reason::count_out_of_range, "bone_count 129 is not 0 to 128"},
+        {"negative bone count", nullptr, [](model_writer::Files& b) { put_i32(b.main, 140, -1); }, "w.mdl",
+         mdl::Reason::count_out_of_range, "bone_count -1 is not 0 to 128"},
         {"bone array past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, 144, std::int32_t(b.main.size()) - 300); }, "w.mdl",
-         mdl::Reason::array_outside_file,
-         "the bone array (3 x 112 bytes at offset"},
-        {"bone offset negative", nullptr, [](mdlw::Files& b) { put_i32(b.main, 144, -112); }, "w.mdl",
-         mdl::Reason::array_outside_file,
-         "the bone array"},
-        {"parent after child", [](mdlw::Model& m) { m.bones[1].parent = 2; }, nullptr, "w.mdl",
-         mdl::Reason::parent_not_earlier,
-         "bone 1: parent 2 is not -1 or an earlier bone"},
-        {"bone its own parent", [](mdlw::Model& m) { m.bones[0].parent = 0; }, nullptr, "w.mdl",
-         mdl::Reason::parent_not_earlier,
-         "bone 0: parent 0 is not -1 or an earlier bone"},
-        {"parent -2", [](mdlw::Model& m) { m.bones[2].parent = -2; }, nullptr, "w.mdl",
+         [](model_writer::Files& b) { put_i32(b.main, 144, std::int32_t(b.main.size()) - 300); }, "w.mdl",
+         mdl::Reason::array_outside_file, "the bone array (3 x 112 bytes at offset"},
+        {"bone offset negative", nullptr, [](model_writer::Files& b) { put_i32(b.main, 144, -112); }, "w.mdl",
+         mdl::Reason::array_outside_file, "the bone array"},
+        {"parent after child", [](model_writer::Model& m) { m.bones[1].parent = 2; }, nullptr, "w.mdl",
+         mdl::Reason::parent_not_earlier, "bone 1: parent 2 is not -1 or an earlier bone"},
+        {"bone its own parent", [](model_writer::Model& m) { m.bones[0].parent = 0; }, nullptr, "w.mdl",
+         mdl::Reason::parent_not_earlier, "bone 0: parent 0 is not -1 or an earlier bone"},
+        {"parent -2", [](model_writer::Model& m) { m.bones[2].parent = -2; }, nullptr, "w.mdl",
          mdl::Reason::parent_not_earlier, "bone 2: parent -2"},
-        {"controller slot past the controllers", [](mdlw::Model& m) { m.bones[2].controller_slot[4] = 1; }, nullptr,
-         "w.mdl", mdl::Reason::controller_slot_invalid,
+        {"controller slot past the controllers", [](model_writer::Model& m) { m.bones[2].controller_slot[4] = 1; },
+         nullptr, "w.mdl", mdl::Reason::controller_slot_invalid,
          "bone 2: controller_slot of channel 4 is 1, not -1 or a controller index below controller_count 1"},
-        {"controller slot -2", [](mdlw::Model& m) { m.bones[0].controller_slot[0] = -2; }, nullptr, "w.mdl",
-         mdl::Reason::controller_slot_invalid,
-         "bone 0: controller_slot of channel 0 is -2"},
-        {"five controllers", [](mdlw::Model& m) { m.controllers.resize(5, m.controllers[0]); }, nullptr, "w.mdl",
-         mdl::Reason::count_out_of_range,
-         "controller_count 5 is not 0 to 4"},
+        {"controller slot -2", [](model_writer::Model& m) { m.bones[0].controller_slot[0] = -2; }, nullptr, "w.mdl",
+         mdl::Reason::controller_slot_invalid, "bone 0: controller_slot of channel 0 is -2"},
+        {"five controllers", [](model_writer::Model& m) { m.controllers.resize(5, m.controllers[0]); }, nullptr,
+         "w.mdl", mdl::Reason::count_out_of_range, "controller_count 5 is not 0 to 4"},
         {"controller array past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, 152, std::int32_t(b.main.size()) - 10); }, "w.mdl",
-         mdl::Reason::array_outside_file,
-         "the controller array"},
-        {"controller channel 5", [](mdlw::Model& m) { m.controllers[0].channel = 5; }, nullptr, "w.mdl",
-         mdl::Reason::count_out_of_range,
-         "controller 0: channel 5 is not 0 to 4"},
-        {"controller channel -1", [](mdlw::Model& m) { m.controllers[0].channel = -1; }, nullptr, "w.mdl",
-         mdl::Reason::count_out_of_range,
-         "controller 0: channel -1 is not 0 to 4"},
-        {"no sequences", [](mdlw::Model& m) { m.sequences.clear(); }, nullptr, "w.mdl",
-         mdl::Reason::no_sequences,
-         "a model with no sequences"},
+         [](model_writer::Files& b) { put_i32(b.main, 152, std::int32_t(b.main.size()) - 10); }, "w.mdl",
+         mdl::Reason::array_outside_file, "the controller array"},
+        {"controller channel 5", [](model_writer::Model& m) { m.controllers[0].channel = 5; }, nullptr, "w.mdl",
+         mdl::Reason::count_out_of_range, "controller 0: channel 5 is not 0 to 4"},
+        {"controller channel -1", [](model_writer::Model& m) { m.controllers[0].channel = -1; }, nullptr, "w.mdl",
+         mdl::Reason::count_out_of_range, "controller 0: channel -1 is not 0 to 4"},
+        {"no sequences", [](model_writer::Model& m) { m.sequences.clear(); }, nullptr, "w.mdl",
+         mdl::Reason::no_sequences, "a model with no sequences"},
         {"sequence array past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, 168, std::int32_t(b.main.size()) - 176); }, "w.mdl",
-         mdl::Reason::array_outside_file,
-         "the sequence array (2 x 176 bytes"},
-        {"fps NaN", [nan](mdlw::Model& m) { m.sequences[1].fps = nan; }, nullptr, "w.mdl",
-         mdl::Reason::fps_not_finite,
-         "sequence 1 'walk': fps is not a finite number"},
-        {"fps infinite", [](mdlw::Model& m) { m.sequences[0].fps = std::numeric_limits<float>::infinity(); },
+         [](model_writer::Files& b) { put_i32(b.main, 168, std::int32_t(b.main.size()) - 176); }, "w.mdl",
+         mdl::Reason::array_outside_file, "the sequence array (2 x 176 bytes"},
+        {"fps NaN", [nan](model_writer::Model& m) { m.sequences[1].fps = nan; }, nullptr, "w.mdl",
+         mdl::Reason::fps_not_finite, "sequence 1 'walk': fps is not a finite number"},
+        {"fps infinite", [](model_writer::Model& m) { m.sequences[0].fps = std::numeric_limits<float>::infinity(); },
          nullptr, "w.mdl", mdl::Reason::fps_not_finite, "sequence 0 'idle': fps is not a finite number"},
         {"motion bone past the bones",
-         [](mdlw::Model& m) {
+         [](model_writer::Model& m) {
              m.sequences[0].motion_flags = mdl::MOTION_Y;
              m.sequences[0].motion_bone = 3;
          },
          nullptr, "w.mdl", mdl::Reason::index_not_below, "sequence 0 'idle': motion_bone 3 is not below bone_count 3"},
         {"negative motion bone",
-         [](mdlw::Model& m) {
+         [](model_writer::Model& m) {
              m.sequences[0].motion_flags = mdl::MOTION_Z;
              m.sequences[0].motion_bone = -1;
          },
          nullptr, "w.mdl", mdl::Reason::negative, "motion_bone -1 is negative"},
-        {"sequence group past group_count", [](mdlw::Model& m) { m.group_count = 1; }, nullptr, "w.mdl",
-         mdl::Reason::index_not_below,
-         "sequence 1 'walk': group 1 is not below group_count 1"},
-        {"group_count 0 with a grouped sequence", [](mdlw::Model& m) { m.group_count = 0; }, nullptr, "w.mdl",
-         mdl::Reason::index_not_below,
-         "sequence 1 'walk': group 1 is not below group_count 0"},
+        {"sequence group past group_count", [](model_writer::Model& m) { m.group_count = 1; }, nullptr, "w.mdl",
+         mdl::Reason::index_not_below, "sequence 1 'walk': group 1 is not below group_count 1"},
+        {"group_count 0 with a grouped sequence", [](model_writer::Model& m) { m.group_count = 0; }, nullptr, "w.mdl",
+         mdl::Reason::index_not_below, "sequence 1 'walk': group 1 is not below group_count 0"},
         {"group_count 0 with no group record in the file", nullptr,
-         [](mdlw::Files& b) {
+         [](model_writer::Files& b) {
              put_i32(b.main, 172, 0);
              put_i32(b.main, 176, std::int32_t(b.main.size()) - 50);
          },
          "w.mdl", mdl::Reason::array_outside_file, "the group array (1 x 104 bytes"},
-        {"negative group", nullptr, [](mdlw::Files& b) { put_i32(b.main, sequence_at(b.main, 1) + 156, -1); },
+        {"negative group", nullptr, [](model_writer::Files& b) { put_i32(b.main, sequence_at(b.main, 1) + 156, -1); },
          "w.mdl", mdl::Reason::negative, "sequence 1 'walk': group -1 is negative"},
-        {"33 groups", nullptr, [](mdlw::Files& b) { put_i32(b.main, 172, 33); }, "w.mdl",
-         mdl::Reason::count_out_of_range,
-         "group_count 33 is not 0 to 32"},
+        {"33 groups", nullptr, [](model_writer::Files& b) { put_i32(b.main, 172, 33); }, "w.mdl",
+         mdl::Reason::count_out_of_range, "group_count 33 is not 0 to 32"},
         {"group array past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, 176, std::int32_t(b.main.size()) - 104); }, "w.mdl",
-         mdl::Reason::array_outside_file,
-         "the group array (2 x 104 bytes"},
+         [](model_writer::Files& b) { put_i32(b.main, 176, std::int32_t(b.main.size()) - 104); }, "w.mdl",
+         mdl::Reason::array_outside_file, "the group array (2 x 104 bytes"},
     });
 }
 
 TEST(Validation, BodyPartsSubmodelsAndCommandStreams) {
     check_faults({
-        {"negative body part count", nullptr, [](mdlw::Files& b) { put_i32(b.main, 204, -1); }, "w.mdl",
-         mdl::Reason::negative,
-         "body_part_count -1 is negative"},
+        {"negative body part count", nullptr, [](model_writer::Files& b) { put_i32(b.main, 204, -1); }, "w.mdl",
+         mdl::Reason::negative, "body_part_count -1 is negative"},
         {"body part array past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, 208, std::int32_t(b.main.size()) - 40); }, "w.mdl",
-         mdl::Reason::array_outside_file,
-         "the body part array"},
-        {"zero body_divisor", [](mdlw::Model& m) { m.body_parts[0].body_divisor = 0; }, nullptr, "w.mdl",
-         mdl::Reason::not_above_zero,
-         "body part 0: body_divisor 0 is not above 0"},
-        {"negative body_divisor", [](mdlw::Model& m) { m.body_parts[0].body_divisor = -3; }, nullptr, "w.mdl",
-         mdl::Reason::not_above_zero,
-         "body part 0: body_divisor -3 is not above 0"},
-        {"no submodels", [](mdlw::Model& m) { m.body_parts[0].submodels.clear(); }, nullptr, "w.mdl",
-         mdl::Reason::not_above_zero,
-         "body part 0: submodel_count 0 is not above 0"},
+         [](model_writer::Files& b) { put_i32(b.main, 208, std::int32_t(b.main.size()) - 40); }, "w.mdl",
+         mdl::Reason::array_outside_file, "the body part array"},
+        {"zero body_divisor", [](model_writer::Model& m) { m.body_parts[0].body_divisor = 0; }, nullptr, "w.mdl",
+         mdl::Reason::not_above_zero, "body part 0: body_divisor 0 is not above 0"},
+        {"negative body_divisor", [](model_writer::Model& m) { m.body_parts[0].body_divisor = -3; }, nullptr, "w.mdl",
+         mdl::Reason::not_above_zero, "body part 0: body_divisor -3 is not above 0"},
+        {"no submodels", [](model_writer::Model& m) { m.body_parts[0].submodels.clear(); }, nullptr, "w.mdl",
+         mdl::Reason::not_above_zero, "body part 0: submodel_count 0 is not above 0"},
         {"submodel array past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, std::size_t(get_i32(b.main, 208)) + 72, std::int32_t(b.main.size())); },
+         [](model_writer::Files& b) {
+             put_i32(b.main, std::size_t(get_i32(b.main, 208)) + 72, std::int32_t(b.main.size()));
+         },
          "w.mdl", mdl::Reason::array_outside_file, "body part 0: the submodel array"},
-        {"2049 vertices", nullptr, [](mdlw::Files& b) { put_i32(b.main, submodel_at(b.main) + 80, 2049); }, "w.mdl",
-         mdl::Reason::count_out_of_range,
-         "body part 0, submodel 0: vertex_count 2049 is not 0 to 2048"},
+        {"2049 vertices", nullptr, [](model_writer::Files& b) { put_i32(b.main, submodel_at(b.main) + 80, 2049); },
+         "w.mdl", mdl::Reason::count_out_of_range, "body part 0, submodel 0: vertex_count 2049 is not 0 to 2048"},
         {"vertex array past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, submodel_at(b.main) + 88, std::int32_t(b.main.size()) - 40); },
+         [](model_writer::Files& b) { put_i32(b.main, submodel_at(b.main) + 88, std::int32_t(b.main.size()) - 40); },
          "w.mdl", mdl::Reason::array_outside_file, "body part 0, submodel 0: the vertices (4 x 12 bytes"},
-        {"vertex bone past the bones", [](mdlw::Model& m) { sub(m).vertex_bones[1] = 3; }, nullptr, "w.mdl",
-         mdl::Reason::bone_index_not_below,
-         "body part 0, submodel 0: vertex 1 has bone 3, not below bone_count 3"},
-        {"normal bone past the bones", [](mdlw::Model& m) { sub(m).normal_bones[2] = 200; }, nullptr, "w.mdl",
-         mdl::Reason::bone_index_not_below,
-         "body part 0, submodel 0: normal 2 has bone 200, not below bone_count 3"},
-        {"negative normal_count", [](mdlw::Model& m) { sub(m).meshes[0].normal_count = -1; }, nullptr, "w.mdl",
-         mdl::Reason::negative,
-         "body part 0, submodel 0, mesh 0: normal_count -1 is negative"},
+        {"vertex bone past the bones", [](model_writer::Model& m) { sub(m).vertex_bones[1] = 3; }, nullptr, "w.mdl",
+         mdl::Reason::bone_index_not_below, "body part 0, submodel 0: vertex 1 has bone 3, not below bone_count 3"},
+        {"normal bone past the bones", [](model_writer::Model& m) { sub(m).normal_bones[2] = 200; }, nullptr, "w.mdl",
+         mdl::Reason::bone_index_not_below, "body part 0, submodel 0: normal 2 has bone 200, not below bone_count 3"},
+        {"negative normal_count", [](model_writer::Model& m) { sub(m).meshes[0].normal_count = -1; }, nullptr, "w.mdl",
+         mdl::Reason::negative, "body part 0, submodel 0, mesh 0: normal_count -1 is negative"},
         {"2049 normals over two meshes",
-         [](mdlw::Model& m) {
+         [](model_writer::Model& m) {
              sub(m).meshes.push_back(sub(m).meshes[0]);
              sub(m).meshes[1].normal_count = 2046;
          },
          nullptr, "w.mdl", mdl::Reason::too_many_normals, "the normal_count of its meshes add up to more than 2048"},
-        {"normals past the end", [](mdlw::Model& m) { sub(m).meshes[0].normal_count = 2000; }, nullptr, "w.mdl",
-         mdl::Reason::array_outside_file,
-         "the normal bone indices (2000 x 1 bytes"},
+        {"normals past the end", [](model_writer::Model& m) { sub(m).meshes[0].normal_count = 2000; }, nullptr, "w.mdl",
+         mdl::Reason::array_outside_file, "the normal bone indices (2000 x 1 bytes"},
         {"mesh array past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, submodel_at(b.main) + 76, std::int32_t(b.main.size()) - 10); }, "w.mdl",
-         mdl::Reason::array_outside_file,
-         "body part 0, submodel 0: the mesh array (1 x 20 bytes"},
+         [](model_writer::Files& b) { put_i32(b.main, submodel_at(b.main) + 76, std::int32_t(b.main.size()) - 10); },
+         "w.mdl", mdl::Reason::array_outside_file, "body part 0, submodel 0: the mesh array (1 x 20 bytes"},
         {"vertex index past the vertices",
-         [](mdlw::Model& m) {
+         [](model_writer::Model& m) {
              auto& c = sub(m).meshes[0].commands;
              c = {-3};
-             mdlw::push_vertex(c, 0, 0, 0, 0);
-             mdlw::push_vertex(c, 4, 1, 0, 0);
-             mdlw::push_vertex(c, 2, 2, 0, 0);
+             model_writer::push_vertex(c, 0, 0, 0, 0);
+             model_writer::push_vertex(c, 4, 1, 0, 0);
+             model_writer::push_vertex(c, 2, 2, 0, 0);
              c.push_back(0);
          },
-         nullptr, "w.mdl",
-         mdl::Reason::command_index_not_below,
+         nullptr, "w.mdl", mdl::Reason::command_index_not_below,
          "body part 0, submodel 0, mesh 0: vertex index 4 in the command stream is not below its vertex count 4"},
-        {"negative vertex index",
-         [](mdlw::Model& m) { sub(m).meshes[0].commands[1] = -1; }, nullptr, "w.mdl",
-         mdl::Reason::command_index_negative,
-         "vertex index -1 in the command stream is negative"},
-        {"normal index past the normals",
-         [](mdlw::Model& m) { sub(m).meshes[0].commands[2 + 4 * 2] = 3; }, nullptr, "w.mdl",
-         mdl::Reason::command_index_not_below,
+        {"negative vertex index", [](model_writer::Model& m) { sub(m).meshes[0].commands[1] = -1; }, nullptr, "w.mdl",
+         mdl::Reason::command_index_negative, "vertex index -1 in the command stream is negative"},
+        {"normal index past the normals", [](model_writer::Model& m) { sub(m).meshes[0].commands[2 + 4 * 2] = 3; },
+         nullptr, "w.mdl", mdl::Reason::command_index_not_below,
          "normal index 3 in the command stream is not below its normal count 3"},
-        {"negative normal index", [](mdlw::Model& m) { sub(m).meshes[0].commands[2] = -7; }, nullptr, "w.mdl",
-         mdl::Reason::command_index_negative,
-         "normal index -7 in the command stream is negative"},
+        {"negative normal index", [](model_writer::Model& m) { sub(m).meshes[0].commands[2] = -7; }, nullptr, "w.mdl",
+         mdl::Reason::command_index_negative, "normal index -7 in the command stream is negative"},
         {"index in a second strip",
-         [](mdlw::Model& m) {
+         [](model_writer::Model& m) {
              auto& c = sub(m).meshes[0].commands;
              c.pop_back();
              c.push_back(1);
-             mdlw::push_vertex(c, 9, 0, 0, 0);
+             model_writer::push_vertex(c, 9, 0, 0, 0);
              c.push_back(0);
          },
          nullptr, "w.mdl", mdl::Reason::command_index_not_below,
          "vertex index 9 in the command stream is not below its vertex count 4"},
         {"command stream running off the file", nullptr,
-         [](mdlw::Files& b) {
+         [](model_writer::Files& b) {
              put_i32(b.main, mesh_at(b.main) + 4, std::int32_t(b.main.size()) - 2);
              put_i16(b.main, b.main.size() - 2, 5);
          },
          "w.mdl", mdl::Reason::commands_past_end, "the command stream at offset"},
         {"command stream without its closing 0", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, mesh_at(b.main) + 4, std::int32_t(b.main.size())); }, "w.mdl",
-         mdl::Reason::commands_past_end,
-         "runs past the end of the file"},
-        {"negative command offset", nullptr, [](mdlw::Files& b) { put_i32(b.main, mesh_at(b.main) + 4, -8); },
+         [](model_writer::Files& b) { put_i32(b.main, mesh_at(b.main) + 4, std::int32_t(b.main.size())); }, "w.mdl",
+         mdl::Reason::commands_past_end, "runs past the end of the file"},
+        {"negative command offset", nullptr, [](model_writer::Files& b) { put_i32(b.main, mesh_at(b.main) + 4, -8); },
          "w.mdl", mdl::Reason::commands_past_end, "the command stream at offset -8 runs past the end"},
     });
 }
@@ -306,70 +272,71 @@ TEST(Validation, BodyPartsSubmodelsAndCommandStreams) {
 TEST(Validation, TexturesAndSkins) {
     check_faults({
         {"texture width 0",
-         [](mdlw::Model& m) {
+         [](model_writer::Model& m) {
              m.textures[1].width = 0;
              m.textures[1].pixels.clear();
          },
          nullptr, "w.mdl", mdl::Reason::not_above_zero, "texture 1: width 0 is not above 0"},
-        {"negative texture height", [](mdlw::Model& m) { m.textures[0].height = -4; }, nullptr, "w.mdl",
-         mdl::Reason::not_above_zero,
-         "texture 0: height -4 is not above 0"},
+        {"negative texture height", [](model_writer::Model& m) { m.textures[0].height = -4; }, nullptr, "w.mdl",
+         mdl::Reason::not_above_zero, "texture 0: height -4 is not above 0"},
         {"pixels past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, texture_at(b.main, 0) + 76, std::int32_t(b.main.size()) - 700); },
+         [](model_writer::Files& b) { put_i32(b.main, texture_at(b.main, 0) + 76, std::int32_t(b.main.size()) - 700); },
          "w.mdl", mdl::Reason::pixels_outside_file, "texture 0: pixels and palette (784 bytes at offset"},
         {"pixel count beyond 32 bits", nullptr,
-         [](mdlw::Files& b) {
+         [](model_writer::Files& b) {
              put_i32(b.main, texture_at(b.main, 1) + 68, 65536);
              put_i32(b.main, texture_at(b.main, 1) + 72, 65536);
          },
          "w.mdl", mdl::Reason::pixels_outside_file, "texture 1: pixels and palette (4294968064 bytes"},
         {"texture array past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, 184, std::int32_t(b.main.size()) - 80); }, "w.mdl",
-         mdl::Reason::array_outside_file,
-         "the texture array (2 x 80 bytes"},
-        {"negative texture count", nullptr, [](mdlw::Files& b) { put_i32(b.main, 180, -1); }, "w.mdl",
-         mdl::Reason::negative,
-         "texture_count -1 is negative"},
+         [](model_writer::Files& b) { put_i32(b.main, 184, std::int32_t(b.main.size()) - 80); }, "w.mdl",
+         mdl::Reason::array_outside_file, "the texture array (2 x 80 bytes"},
+        {"negative texture count", nullptr, [](model_writer::Files& b) { put_i32(b.main, 180, -1); }, "w.mdl",
+         mdl::Reason::negative, "texture_count -1 is negative"},
         // No upload reads the records, but drawing does: over the header, where width is 0.
-        {"textures at offset 0", nullptr, [](mdlw::Files& b) { put_i32(b.main, 184, 0); }, "w.mdl",
-         mdl::Reason::skin_texture_size,
-         "skin family 0, slot 0: texture 0 has width 0, not above 0"},
-        {"skin entry past the textures", [](mdlw::Model& m) { m.skins = {{0, 5}}; }, nullptr, "w.mdl",
-         mdl::Reason::index_not_below,
+        {"textures at offset 0", nullptr, [](model_writer::Files& b) { put_i32(b.main, 184, 0); }, "w.mdl",
+         mdl::Reason::skin_texture_size, "skin family 0, slot 0: texture 0 has width 0, not above 0"},
+        {"skin entry past the textures",
+         [](model_writer::Model& m) {
+             m.skins = {{0, 5}};
+         },
+         nullptr, "w.mdl", mdl::Reason::index_not_below,
          "skin family 0, slot 1: texture 5 is not below texture_count 2"},
-        {"negative skin entry in a later family", [](mdlw::Model& m) { m.skins = {{0, 1}, {-1, 0}}; }, nullptr,
-         "w.mdl", mdl::Reason::negative, "skin family 1, slot 0: texture -1 is negative"},
+        {"negative skin entry in a later family",
+         [](model_writer::Model& m) {
+             m.skins = {{0, 1}, {-1, 0}};
+         },
+         nullptr, "w.mdl", mdl::Reason::negative, "skin family 1, slot 0: texture -1 is negative"},
         {"skin table past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, 200, std::int32_t(b.main.size()) - 2); }, "w.mdl",
-         mdl::Reason::array_outside_file,
-         "the skin table (2 x 2 bytes"},
-        {"no skin families for a model with meshes", nullptr, [](mdlw::Files& b) { put_i32(b.main, 196, 0); },
+         [](model_writer::Files& b) { put_i32(b.main, 200, std::int32_t(b.main.size()) - 2); }, "w.mdl",
+         mdl::Reason::array_outside_file, "the skin table (2 x 2 bytes"},
+        {"no skin families for a model with meshes", nullptr, [](model_writer::Files& b) { put_i32(b.main, 196, 0); },
          "w.mdl", mdl::Reason::no_skins_for_meshes, "skin_family_count is 0, but the model has meshes to skin"},
-        {"skin_ref past the slots", [](mdlw::Model& m) { m.body_parts[0].submodels[0].meshes[0].skin_ref = 2; },
+        {"skin_ref past the slots", [](model_writer::Model& m) { m.body_parts[0].submodels[0].meshes[0].skin_ref = 2; },
          nullptr, "w.mdl", mdl::Reason::index_not_below,
          "body part 0, submodel 0, mesh 0: skin_ref 2 is not below skin_slot_count 2"},
-        {"negative skin_ref", [](mdlw::Model& m) { m.body_parts[0].submodels[0].meshes[0].skin_ref = -1; }, nullptr,
-         "w.mdl", mdl::Reason::negative, "skin_ref -1 is negative"},
+        {"negative skin_ref", [](model_writer::Model& m) { m.body_parts[0].submodels[0].meshes[0].skin_ref = -1; },
+         nullptr, "w.mdl", mdl::Reason::negative, "skin_ref -1 is negative"},
         // Faults of the texture file are reported against it.
-        {"texture file too small",
-         [](mdlw::Model& m) { m.separate_textures = true; }, [](mdlw::Files& b) { b.textures.resize(150); },
-         "wT.mdl", mdl::Reason::header_too_small, "the file is 150 bytes long, too small for the 212-byte header"},
+        {"texture file too small", [](model_writer::Model& m) { m.separate_textures = true; },
+         [](model_writer::Files& b) { b.textures.resize(150); }, "wT.mdl", mdl::Reason::header_too_small,
+         "the file is 150 bytes long, too small for the 212-byte header"},
         {"texture file width 0",
-         [](mdlw::Model& m) {
+         [](model_writer::Model& m) {
              m.separate_textures = true;
              m.textures[0].width = 0;
              m.textures[0].pixels.clear();
          },
          nullptr, "wT.mdl", mdl::Reason::not_above_zero, "texture 0: width 0 is not above 0"},
         {"texture file skin entry",
-         [](mdlw::Model& m) {
+         [](model_writer::Model& m) {
              m.separate_textures = true;
              m.skins = {{0, 2}};
          },
          nullptr, "wT.mdl", mdl::Reason::index_not_below,
          "skin family 0, slot 1: texture 2 is not below texture_count 2"},
         {"skin_ref against the texture file's slots",
-         [](mdlw::Model& m) {
+         [](model_writer::Model& m) {
              m.separate_textures = true;
              m.skins = {{1}};
          },
@@ -380,36 +347,37 @@ TEST(Validation, TexturesAndSkins) {
 TEST(Validation, AnimationStreams) {
     check_faults({
         {"animation arrays past the end", nullptr,
-         [](mdlw::Files& b) { put_i32(b.main, sequence_at(b.main, 0) + 124, std::int32_t(b.main.size())); }, "w.mdl",
-         mdl::Reason::animations_outside_file,
+         [](model_writer::Files& b) { put_i32(b.main, sequence_at(b.main, 0) + 124, std::int32_t(b.main.size())); },
+         "w.mdl", mdl::Reason::animations_outside_file,
          "sequence 0 'idle': its 1 animation arrays of 3 bones at offset"},
         // The group file holds 16 bytes of padding, 36 of channels and 8 of stream.
-        {"blend_count 4 with one animation stored", [](mdlw::Model& m) { m.sequences[1].blend_count = 4; }, nullptr,
-         "w01.mdl", mdl::Reason::animations_outside_file,
+        {"blend_count 4 with one animation stored", [](model_writer::Model& m) { m.sequences[1].blend_count = 4; },
+         nullptr, "w01.mdl", mdl::Reason::animations_outside_file,
          "sequence 1 'walk': its 4 animation arrays of 3 bones at offset 16 do not lie inside its group file of 60 "
          "bytes"},
-        {"blend_count 3 reads two animations", [](mdlw::Model& m) { m.sequences[1].blend_count = 3; }, nullptr,
+        {"blend_count 3 reads two animations", [](model_writer::Model& m) { m.sequences[1].blend_count = 3; }, nullptr,
          "w01.mdl", mdl::Reason::animations_outside_file, "its 2 animation arrays"},
-        {"blend_count 5 reads two animations", [](mdlw::Model& m) { m.sequences[1].blend_count = 5; }, nullptr,
+        {"blend_count 5 reads two animations", [](model_writer::Model& m) { m.sequences[1].blend_count = 5; }, nullptr,
          "w01.mdl", mdl::Reason::animations_outside_file, "its 2 animation arrays"},
-        {"more frames than the group stream holds", [](mdlw::Model& m) { m.sequences[1].frame_count = 5; }, nullptr,
-         "w01.mdl",
-         mdl::Reason::stream_past_end,
+        {"more frames than the group stream holds", [](model_writer::Model& m) { m.sequences[1].frame_count = 5; },
+         nullptr, "w01.mdl", mdl::Reason::stream_past_end,
          "sequence 1 'walk', animation 0, bone 1, channel 0: the value stream at offset 52 runs past the end of its "
          "group file of 60 bytes at frame 3 of 5"},
-        {"group stream cut short", nullptr, [](mdlw::Files& b) { b.groups[1].resize(58); }, "w01.mdl",
-         mdl::Reason::stream_past_end,
-         "at frame 1 of 3"},
-        {"main stream cut short", nullptr, [](mdlw::Files& b) { b.main.resize(b.main.size() - 2); }, "w.mdl",
-         mdl::Reason::stream_past_end,
-         "sequence 0 'idle', animation 0, bone 0, channel 3: the value stream"},
+        {"group stream cut short", nullptr, [](model_writer::Files& b) { b.groups[1].resize(58); }, "w01.mdl",
+         mdl::Reason::stream_past_end, "at frame 1 of 3"},
+        {"main stream cut short", nullptr, [](model_writer::Files& b) { b.main.resize(b.main.size() - 2); }, "w.mdl",
+         mdl::Reason::stream_past_end, "sequence 0 'idle', animation 0, bone 0, channel 3: the value stream"},
         {"channel offset past the end", nullptr,
-         [](mdlw::Files& b) { mdl::store<std::uint16_t>(b.main.data() + anim_start(b.main, 0) + 12 + 4, 0xFFFF); },
+         [](model_writer::Files& b) {
+             mdl::store<std::uint16_t>(b.main.data() + anim_start(b.main, 0) + 12 + 4, 0xFFFF);
+         },
          "w.mdl", mdl::Reason::stream_past_end,
          "sequence 0 'idle', animation 0, bone 1, channel 2: the value stream at offset"},
         // Runs of total 0 step without covering a frame; here they lead off the file.
         {"zero-total runs to the end",
-         [](mdlw::Model& m) { m.sequences[1].anims[0].bones[1][0] = mdlw::runs({{1, 1, {4}}, {0, 0, {}}, {0, 0, {}}}); },
+         [](model_writer::Model& m) {
+             m.sequences[1].anims[0].bones[1][0] = model_writer::runs({{1, 1, {4}}, {0, 0, {}}, {0, 0, {}}});
+         },
          nullptr, "w01.mdl", mdl::Reason::stream_past_end, "at frame 1 of 3"},
     });
 }
@@ -500,21 +468,21 @@ TEST(ValidationReasons, EachTemplateReadsAsPrinted) {
 TEST(StreamReach, StreamsEndingWithTheirFile) {
     struct Case {
         const char* name;
-        mdlw::Stream stream;
+        model_writer::Stream stream;
         std::size_t cut;
         std::int64_t reach;
     } cases[] = {
-        {"one run of four frames", mdlw::runs({{2, 4, {10, 20}}}), 0, 3},
-        {"its last value cut", mdlw::runs({{2, 4, {10, 20}}}), 2, -1},
-        {"one frame, successor in the padding", mdlw::runs({{1, 1, {9}}}), 0, 0},
-        {"a header alone", mdlw::runs({{1, 1, {9}}}), 2, -1},
-        {"empty run, then three frames", mdlw::runs({{0, 0, {}}, {1, 3, {5}}}), 0, 2},
-        {"only empty runs", mdlw::runs({{0, 0, {}}, {0, 0, {}}}), 0, -1},
-        {"no values: frames read the header", mdlw::runs({{0, 3, {}}}), 0, 2},
-        {"two runs", mdlw::runs({{1, 2, {7}}, {1, 2, {8}}}), 0, 3},
-        {"more values than frames, cut", mdlw::runs({{3, 1, {1, 2, 3}}}), 2, 0},
-        {"frame 1 needs value 2", mdlw::runs({{5, 2, {1, 2, 3, 4, 5}}}), 6, 0},
-        {"frame 1 has value 2", mdlw::runs({{5, 3, {1, 2, 3, 4, 5}}}), 4, 1},
+        {"one run of four frames", model_writer::runs({{2, 4, {10, 20}}}), 0, 3},
+        {"its last value cut", model_writer::runs({{2, 4, {10, 20}}}), 2, -1},
+        {"one frame, successor in the padding", model_writer::runs({{1, 1, {9}}}), 0, 0},
+        {"a header alone", model_writer::runs({{1, 1, {9}}}), 2, -1},
+        {"empty run, then three frames", model_writer::runs({{0, 0, {}}, {1, 3, {5}}}), 0, 2},
+        {"only empty runs", model_writer::runs({{0, 0, {}}, {0, 0, {}}}), 0, -1},
+        {"no values: frames read the header", model_writer::runs({{0, 3, {}}}), 0, 2},
+        {"two runs", model_writer::runs({{1, 2, {7}}, {1, 2, {8}}}), 0, 3},
+        {"more values than frames, cut", model_writer::runs({{3, 1, {1, 2, 3}}}), 2, 0},
+        {"frame 1 needs value 2", model_writer::runs({{5, 2, {1, 2, 3, 4, 5}}}), 6, 0},
+        {"frame 1 has value 2", model_writer::runs({{5, 3, {1, 2, 3, 4, 5}}}), 4, 1},
         {"nothing at all", {}, 0, -1},
     };
     for (const Case& c : cases) {
@@ -528,7 +496,7 @@ TEST(StreamReach, StreamsEndingWithTheirFile) {
     }
     // A walk that meets a run already known adds to what is known.
     Bytes bytes(12);
-    for (int i = 0; i < 6; ++i) put_i16(bytes, 2 * i, mdlw::runs({{1, 2, {7}}, {1, 2, {8}}, {1, 2, {9}}})[i]);
+    for (int i = 0; i < 6; ++i) put_i16(bytes, 2 * i, model_writer::runs({{1, 2, {7}}, {1, 2, {8}}, {1, 2, {9}}})[i]);
     mdl::FileBuffer file = mdl::make_file_buffer(bytes.data(), bytes.size());
     mdl::StreamWalker walker(file);
     EXPECT_EQ(walker.reach(8), 1);
@@ -542,9 +510,9 @@ TEST(StreamReach, StreamsEndingWithTheirFile) {
 // and in whatever order the starts come. The stream crosses several
 // checkpoint blocks, holds runs of total 0 and is cut short by the file.
 TEST(StreamReach, CappedWalksAnswerExactlyBelowTheCap) {
-    std::vector<mdlw::Run> list;
+    std::vector<model_writer::Run> list;
     for (int i = 0; i < 400; ++i) list.push_back({1, std::uint8_t(i % 7 == 3 ? 0 : 1 + i % 3), {std::int16_t(i)}});
-    const mdlw::Stream stream = mdlw::runs(list);
+    const model_writer::Stream stream = model_writer::runs(list);
     Bytes bytes(stream.size() * 2);
     for (std::size_t i = 0; i < stream.size(); ++i) put_i16(bytes, 2 * i, stream[i]);
     bytes.resize(bytes.size() - 2);  // the last run's value
@@ -574,7 +542,7 @@ TEST(StreamReach, CappedWalksAnswerExactlyBelowTheCap) {
 }
 
 // The animation checks of built files, counting the run headers they step.
-mdl::AnimFault check_animations(const mdlw::Files& built, mdl::ValidationWork& work) {
+mdl::AnimFault check_animations(const model_writer::Files& built, mdl::ValidationWork& work) {
     const mdl::FileBuffer main = mdl::make_file_buffer(built.main.data(), built.main.size());
     mdl::FileBuffer groups[mdl::kMaxGroups];
     for (std::size_t g = 1; g < built.groups.size(); ++g) {
@@ -584,7 +552,7 @@ mdl::AnimFault check_animations(const mdlw::Files& built, mdl::ValidationWork& w
 }
 
 // Bytes of the main and group files together.
-std::size_t total_size(const mdlw::Files& built) {
+std::size_t total_size(const model_writer::Files& built) {
     std::size_t size = built.main.size();
     for (const auto& g : built.groups) size += g.size();
     return size;
@@ -605,14 +573,14 @@ TEST(Validation, WorkFollowsFileSizeNotFrameCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame_count);
-        mdlw::Model m = base_model();
+        model_writer::Model m = base_model();
         m.sequences[1].frame_count = c.frame_count;
         m.bones.resize(128, m.bones[1]);
         m.sequences[0].anims[0].bones.resize(128);
         m.sequences[1].anims[0].bones.resize(128);
-        std::vector<mdlw::Run> runs(3000, mdlw::Run{1, 255, {7}});
-        for (auto& b : m.sequences[1].anims[0].bones) b[0] = b[1] = b[2] = mdlw::runs(runs);
-        const mdlw::Files built = mdlw::build(m);
+        std::vector<model_writer::Run> runs(3000, model_writer::Run{1, 255, {7}});
+        for (auto& b : m.sequences[1].anims[0].bones) b[0] = b[1] = b[2] = model_writer::runs(runs);
+        const model_writer::Files built = model_writer::build(m);
         mdl::LoadError err = load_files(built);
         if (c.reason) {
             EXPECT_THAT(err.reason, testing::HasSubstr(c.reason));
@@ -635,10 +603,10 @@ TEST(Validation, WorkFollowsFileSizeNotFrameCount) {
 // Body parts that share one submodel array, whose submodel has a long mesh
 // array: the shared records are checked once, not once per part.
 TEST(Validation, SharedArraysAreCheckedOnce) {
-    mdlw::Model m = base_model();
+    model_writer::Model m = base_model();
     m.body_parts.resize(20000, m.body_parts[0]);
-    sub(m).meshes.resize(5000, mdlw::Mesh{1, 0, {0}});
-    mdlw::Files built = mdlw::build(m);
+    sub(m).meshes.resize(5000, model_writer::Mesh{1, 0, {0}});
+    model_writer::Files built = model_writer::build(m);
     const std::size_t parts = std::size_t(get_i32(built.main, 208));
     const std::int32_t shared = get_i32(built.main, parts + 72);
     for (std::size_t p = 1; p < 20000; ++p) put_i32(built.main, parts + 76 * p + 72, shared);
@@ -662,7 +630,7 @@ TEST(Validation, SharedArraysAreCheckedOnce) {
 // walking every array in full took time quadratic in the file (a 1 MiB file
 // took 9 s).
 TEST(Validation, OverlappingArraysTakeWorkLinearInTheFile) {
-    const mdlw::Files built = faults::overlapping_arrays(300, 300, 600);
+    const model_writer::Files built = faults::overlapping_arrays(300, 300, 600);
     mdl::LoadError err = load_files(built);
     ASSERT_FALSE(err) << err.message();
     const mdl::FileBuffer file = mdl::make_file_buffer(built.main.data(), built.main.size());
@@ -674,7 +642,7 @@ TEST(Validation, OverlappingArraysTakeWorkLinearInTheFile) {
 
     // A fault deep in the overlap is still reported at the first submodel and
     // mesh that names it.
-    mdlw::Files broken = built;
+    model_writer::Files broken = built;
     const std::size_t meshes = std::size_t(get_i32(broken.main, submodel_at(broken.main) + 76));
     put_i32(broken.main, meshes + 20 * 450 + 12, -1);
     err = load_files(broken);
@@ -763,7 +731,7 @@ TEST(CommandSummaries, EqualAWalkOfEachStream) {
 // starts times the stream (a 1 MB file took 1.7 s, a 10 MB one 20 s).
 TEST(Validation, CommandStreamsThatNeverMeetTakeWorkLinearInTheFile) {
     constexpr int kStride = 1 + 2047 * 4;  // entries from one count to the next
-    mdlw::Files built = faults::command_chains(2047, 3);
+    model_writer::Files built = faults::command_chains(2047, 3);
     const std::int32_t first = get_i32(built.main, mesh_at(built.main) + 4);
     mdl::LoadError err = load_files(built);
     ASSERT_FALSE(err) << err.message();
@@ -787,11 +755,11 @@ TEST(Validation, CommandStreamsThatNeverMeetTakeWorkLinearInTheFile) {
 TEST(Validation, ModelAtTheLimitsIsAccepted) {
     // The last stream of group 31 is a single one-frame run at the file's
     // end: its successor value is read just past the end, from the padding.
-    mdlw::Model m = catalogue::limits();
+    model_writer::Model m = catalogue::limits();
     // A position channel of group 30 holds one full run as well.
-    m.sequences[30].anims[0].bones[127][3] = mdlw::runs({{6, 6, {1, 2, 3, 4, 5, 6}}});
+    m.sequences[30].anims[0].bones[127][3] = model_writer::runs({{6, 6, {1, 2, 3, 4, 5, 6}}});
 
-    mdlw::Files built = mdlw::build(m);
+    model_writer::Files built = model_writer::build(m);
     ASSERT_EQ(built.groups.size(), 32u);
     fixture::serve(built, "w.mdl");
     ModelInstance mi;

@@ -16,8 +16,8 @@ constexpr float kRotScale = 0.01f;
 const std::array<float, 6> kBase = {1.0f, 2.0f, 3.0f, 0.05f, -0.3f, 0.4f};
 
 // The same stream on position x (channel 0) and rotation angle 0 (channel 3).
-mdlw::Animation on_x_channels(const mdlw::Stream& stream) {
-    mdlw::Animation a;
+model_writer::Animation on_x_channels(const model_writer::Stream& stream) {
+    model_writer::Animation a;
     a.bones.resize(1);
     a.bones[0][0] = stream;
     a.bones[0][3] = stream;
@@ -29,12 +29,12 @@ enum Seq { kOneRun, kTwoShortRuns, kHeldThenShort };
 // Sequence 0: one run {valid 2, total 4, 10 20}.
 // Sequence 1: {valid 1, total 1, 10} {valid 1, total 1, 30}.
 // Sequence 2: {valid 1, total 2, 10} {valid 1, total 1, 30}.
-mdlw::Model stream_model() {
-    mdlw::Model m;
+model_writer::Model stream_model() {
+    model_writer::Model m;
     m.bones.push_back(posefix::bone(-1, kBase, {kPosScale, 1, 1, kRotScale, 1, 1}));
-    m.sequences.push_back(posefix::sequence(4, {on_x_channels(mdlw::runs({{2, 4, {10, 20}}}))}));
-    m.sequences.push_back(posefix::sequence(2, {on_x_channels(mdlw::runs({{1, 1, {10}}, {1, 1, {30}}}))}));
-    m.sequences.push_back(posefix::sequence(3, {on_x_channels(mdlw::runs({{1, 2, {10}}, {1, 1, {30}}}))}));
+    m.sequences.push_back(posefix::sequence(4, {on_x_channels(model_writer::runs({{2, 4, {10, 20}}}))}));
+    m.sequences.push_back(posefix::sequence(2, {on_x_channels(model_writer::runs({{1, 1, {10}}, {1, 1, {30}}}))}));
+    m.sequences.push_back(posefix::sequence(3, {on_x_channels(model_writer::runs({{1, 2, {10}}, {1, 1, {30}}}))}));
     return m;
 }
 
@@ -127,11 +127,11 @@ TEST(ChannelDecoding, RotationAnglesOfFrameAndSuccessor) {
 TEST(ChannelDecoding, CloseAnglesSkipTheSlerp) {
     // Stored values 10 and 11 at scale 0.0004 differ by 0.0004 radians: the
     // this-frame rotation is used as it is, whatever the fraction.
-    mdlw::Model model;
+    model_writer::Model model;
     model.bones.push_back(posefix::bone(-1, {0, 0, 0, 0.2f, 0.1f, 0}, {1, 1, 1, 0.0004f, 1, 1}));
-    mdlw::Animation a;
+    model_writer::Animation a;
     a.bones.resize(1);
-    a.bones[0][3] = mdlw::runs({{2, 2, {10, 11}}});
+    a.bones[0][3] = model_writer::runs({{2, 2, {10, 11}}});
     model.sequences.push_back(posefix::sequence(2, {a}));
     ModelInstance m;
     ASSERT_NO_FATAL_FAILURE(posefix::load(m, model, "close"));
@@ -164,15 +164,15 @@ TEST(ChannelDecoding, FramesOutsideTheSequenceStayOnItsData) {
 }
 
 TEST(ChannelDecoding, ControllerAddsToStillAndAnimatedChannels) {
-    mdlw::Model model;
-    mdlw::Bone b = posefix::bone(-1, {1, 2, 3, 0.1f, 0.2f, 0.3f}, {0.5f, 1, 1, 1, 1, 1});
+    model_writer::Model model;
+    model_writer::Bone b = posefix::bone(-1, {1, 2, 3, 0.1f, 0.2f, 0.3f}, {0.5f, 1, 1, 1, 1, 1});
     b.controller_slot = {0, 0, -1, -1, -1, 1};
     model.bones.push_back(b);
     model.controllers.push_back({mdl::CTL_MOVE_Y, 0, 10, 0});
     model.controllers.push_back({mdl::CTL_TURN_Z, 0, 90, 1});
-    mdlw::Animation a;
+    model_writer::Animation a;
     a.bones.resize(1);
-    a.bones[0][0] = mdlw::runs({{2, 2, {10, 20}}});  // position x animated; y and angle 2 not
+    a.bones[0][0] = model_writer::runs({{2, 2, {10, 20}}});  // position x animated; y and angle 2 not
     model.sequences.push_back(posefix::sequence(2, {a}));
     ModelInstance m;
     ASSERT_NO_FATAL_FAILURE(posefix::load(m, model, "controller"));
@@ -232,16 +232,16 @@ void slerp(const double p[4], double q[4], double t, double out[4]) {
 
 TEST(ChannelDecoding, ValuesAreRoundedWhereTheFormatStoresThem) {
     using independent::f32;
-    mdlw::Model model;
-    mdlw::Bone b = posefix::bone(-1, {0.1f, 0, 0, 0, 0, -3.0f}, {0.1f, 1, 1, 1, 1, 0.001f});
+    model_writer::Model model;
+    model_writer::Bone b = posefix::bone(-1, {0.1f, 0, 0, 0, 0, -3.0f}, {0.1f, 1, 1, 1, 1, 0.001f});
     b.controller_slot = {1, -1, -1, -1, -1, 0};
     model.bones.push_back(b);
     model.controllers.push_back({mdl::CTL_TURN_Z, 1, 1, 0});    // adds 1 degree, whatever the setting
     model.controllers.push_back({mdl::CTL_MOVE_X, 0.1f, 0.1f, 1});  // adds 0.1
-    mdlw::Animation a;
+    model_writer::Animation a;
     a.bones.resize(1);
-    a.bones[0][0] = mdlw::runs({{2, 2, {5, 5}}});
-    a.bones[0][5] = mdlw::runs({{2, 2, {0, 1}}});
+    a.bones[0][0] = model_writer::runs({{2, 2, {5, 5}}});
+    a.bones[0][5] = model_writer::runs({{2, 2, {0, 1}}});
     model.sequences.push_back(posefix::sequence(2, {a}));
     ModelInstance m;
     ASSERT_NO_FATAL_FAILURE(posefix::load(m, model, "rounding"));

@@ -7,11 +7,11 @@ namespace {
 
 using posefix::kDegree;
 
-mdlw::Model controller_model(std::vector<mdlw::Controller> controllers) {
-    mdlw::Model m;
+model_writer::Model controller_model(std::vector<model_writer::Controller> controllers) {
+    model_writer::Model m;
     m.bones.push_back(posefix::bone(-1));
     m.controllers = std::move(controllers);
-    mdlw::Animation still;
+    model_writer::Animation still;
     still.bones.resize(1);
     m.sequences.push_back(posefix::sequence(1, {still}));
     return m;
@@ -20,7 +20,7 @@ mdlw::Model controller_model(std::vector<mdlw::Controller> controllers) {
 TEST(ControllerAdjust, SettingsMapBackIntoTheRange) {
     struct Case {
         const char* what;
-        mdlw::Controller controller;
+        model_writer::Controller controller;
         int setting;  // controller_setting of the channel, or aux_setting for channel 4
         double adjust;
     } cases[] = {

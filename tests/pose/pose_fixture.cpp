@@ -9,8 +9,8 @@
 
 namespace posefix {
 
-mdlw::Bone bone(int parent, std::array<float, 6> base, std::array<float, 6> scale) {
-    mdlw::Bone b;
+model_writer::Bone bone(int parent, std::array<float, 6> base, std::array<float, 6> scale) {
+    model_writer::Bone b;
     b.name = "bone";
     b.parent = parent;
     b.base = base;
@@ -18,8 +18,8 @@ mdlw::Bone bone(int parent, std::array<float, 6> base, std::array<float, 6> scal
     return b;
 }
 
-mdlw::Sequence sequence(int frame_count, std::vector<mdlw::Animation> anims, int blend_count) {
-    mdlw::Sequence s;
+model_writer::Sequence sequence(int frame_count, std::vector<model_writer::Animation> anims, int blend_count) {
+    model_writer::Sequence s;
     s.name = "seq";
     s.fps = 10;
     s.frame_count = frame_count;
@@ -28,18 +28,18 @@ mdlw::Sequence sequence(int frame_count, std::vector<mdlw::Animation> anims, int
     return s;
 }
 
-void load(ModelInstance& m, const mdlw::Model& model, const std::string& name) {
+void load(ModelInstance& m, const model_writer::Model& model, const std::string& name) {
     const std::string path = testfs::temp_path(name + ".mdl");
     // A main file without textures sends the loader to a texture companion;
     // one texel keeps these models self-contained.
-    mdlw::Model with_texture = model;
+    model_writer::Model with_texture = model;
     if (with_texture.textures.empty()) {
-        mdlw::Texture t;
+        model_writer::Texture t;
         t.name = "texel";
         t.pixels = {0};
         with_texture.textures.push_back(t);
     }
-    mdlw::write(with_texture, path);
+    model_writer::write(with_texture, path);
     const mdl::LoadError e = m.load_with(path, mdl::read_disk_file, nullptr);
     ASSERT_FALSE(e) << e.message();
 }

@@ -16,15 +16,14 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
 
 // A bone without animation: base values, scale 1 unless given.
-mdlw::Bone bone(int parent, std::array<float, 6> base = {},
-                std::array<float, 6> scale = {1, 1, 1, 1, 1, 1});
+model_writer::Bone bone(int parent, std::array<float, 6> base = {}, std::array<float, 6> scale = {1, 1, 1, 1, 1, 1});
 
 // One sequence of `frame_count` frames at 10 fps with the given animations.
-mdlw::Sequence sequence(int frame_count, std::vector<mdlw::Animation> anims, int blend_count = 1);
+model_writer::Sequence sequence(int frame_count, std::vector<model_writer::Animation> anims, int blend_count = 1);
 
 // Writes the model under `name` in the test's temporary directory and loads
 // it into `m`; fails the test when loading reports a fault.
-void load(ModelInstance& m, const mdlw::Model& model, const std::string& name);
+void load(ModelInstance& m, const model_writer::Model& model, const std::string& name);
 
 mdl::SequenceRecord sequence_record(const ModelInstance& m, int index);
 mdl::BoneRecord bone_record(const ModelInstance& m, int index);

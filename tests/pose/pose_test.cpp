@@ -14,27 +14,27 @@ constexpr int kBones = 2;
 
 // Animation a: every bone's channels hold two stored frames that differ per
 // animation, bone and channel, so any mix-up of animations shows.
-mdlw::Animation distinct_animation(int a) {
-    mdlw::Animation anim;
+model_writer::Animation distinct_animation(int a) {
+    model_writer::Animation anim;
     anim.bones.resize(kBones);
     for (int i = 0; i < kBones; ++i) {
         for (int c = 0; c < 3; ++c) {
             std::int16_t v = std::int16_t(10 * a + 3 * i + c + 1);
-            anim.bones[i][c] = mdlw::runs({{2, 2, {v, std::int16_t(v + 4)}}});
+            anim.bones[i][c] = model_writer::runs({{2, 2, {v, std::int16_t(v + 4)}}});
             std::int16_t r = std::int16_t(40 * a - 30 * c + 17 * i + 5);
-            anim.bones[i][3 + c] = mdlw::runs({{2, 2, {r, std::int16_t(r + 8)}}});
+            anim.bones[i][3 + c] = model_writer::runs({{2, 2, {r, std::int16_t(r + 8)}}});
         }
     }
     return anim;
 }
 
-mdlw::Model blend_model(int blend_count, int stored, int motion_flags = 0) {
-    mdlw::Model m;
+model_writer::Model blend_model(int blend_count, int stored, int motion_flags = 0) {
+    model_writer::Model m;
     m.bones.push_back(posefix::bone(-1, {0.5f, 0, 0, 0, 0, 0}, {0.25f, 0.25f, 0.25f, 0.01f, 0.01f, 0.01f}));
     m.bones.push_back(posefix::bone(0, {0, 1, 0, 0, 0, 0.1f}, {0.25f, 0.25f, 0.25f, 0.01f, 0.01f, 0.01f}));
-    std::vector<mdlw::Animation> anims;
+    std::vector<model_writer::Animation> anims;
     for (int a = 0; a < stored; ++a) anims.push_back(distinct_animation(a));
-    mdlw::Sequence s = posefix::sequence(2, anims, blend_count);
+    model_writer::Sequence s = posefix::sequence(2, anims, blend_count);
     s.blend_type = {mdl::CTL_TURN_X, mdl::CTL_TURN_Y};
     s.blend_end = {90, 90};
     s.motion_flags = motion_flags;
@@ -64,7 +64,7 @@ bool same_transforms(int bones, const Mat34* a, const Mat34* b) {
 // evaluate_sequence works in stages over all bones; bone by bone it must
 // give exactly what bone_rotation and bone_position give.
 TEST(EvaluateSequence, MatchesBoneByBoneEvaluation) {
-    mdlw::Model model = blend_model(4, 4);
+    model_writer::Model model = blend_model(4, 4);
     model.controllers.push_back({mdl::CTL_TURN_Y, 0, 90, 0});
     model.bones[1].controller_slot[4] = 0;
     ModelInstance m;
@@ -181,8 +181,8 @@ TEST(PoseBlending, MotionFlagsApplyToEveryAnimationBeforeBlending) {
 }
 
 TEST(ComputePose, OutOfRangeSequenceFallsBackToTheFirst) {
-    mdlw::Model model = blend_model(1, 1);
-    mdlw::Sequence other = model.sequences[0];
+    model_writer::Model model = blend_model(1, 1);
+    model_writer::Sequence other = model.sequences[0];
     other.anims = {distinct_animation(2)};
     model.sequences.push_back(other);
     ModelInstance m;
@@ -212,12 +212,12 @@ TEST(ComputePose, HierarchyComposesParentsFirst) {
     // Bone 0: a quarter turn about z at (1, 2, 3). Bone 1, child of 0: a
     // quarter turn about x at (10, 0, 0). Bone 2, child of 1: (0, 5, 0).
     // Bone 3, child of 0: (0, 0, 1). No channel is animated.
-    mdlw::Model model;
+    model_writer::Model model;
     model.bones.push_back(posefix::bone(-1, {1, 2, 3, 0, 0, float(kPi / 2)}));
     model.bones.push_back(posefix::bone(0, {10, 0, 0, float(kPi / 2), 0, 0}));
     model.bones.push_back(posefix::bone(1, {0, 5, 0, 0, 0, 0}));
     model.bones.push_back(posefix::bone(0, {0, 0, 1, 0, 0, 0}));
-    mdlw::Animation still;
+    model_writer::Animation still;
     still.bones.resize(4);
     model.sequences.push_back(posefix::sequence(3, {still}));
     ModelInstance m;

@@ -42,26 +42,26 @@ std::pair<float, float> corner(const Triangle& t) {
 
 // A single mesh holding what `commands` draws over vertices at `points`
 // (z = 0), all sharing normal 0 (facing +z).
-mdlw::Model stream_model(const std::vector<mdlw::Vec>& points, std::vector<std::int16_t> commands) {
-    mdlw::Model model = renderfix::one_bone_model();
+model_writer::Model stream_model(const std::vector<model_writer::Vec>& points, std::vector<std::int16_t> commands) {
+    model_writer::Model model = renderfix::one_bone_model();
     model.textures.push_back(renderfix::solid_texture(8, 8, {255, 255, 255}));
-    mdlw::Submodel sm;
+    model_writer::Submodel sm;
     sm.name = "stream";
     sm.meshes.resize(1);
-    for (const mdlw::Vec& p : points) add_vertex(sm, p);
+    for (const model_writer::Vec& p : points) add_vertex(sm, p);
     add_normal(sm, 0, {0, 0, 1});
     sm.meshes[0].commands = std::move(commands);
-    model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
+    model.body_parts.push_back(model_writer::BodyPart{"part", 1, {sm}});
     return model;
 }
 
 TEST_F(DrawTest, BodyNumberDrawsOneSubmodelPerPartAtItsBone) {
     // The bone sits at y = 0.25: the pose must reach the vertices.
-    mdlw::Model model = renderfix::one_bone_model({0, 0.25f, 0});
+    model_writer::Model model = renderfix::one_bone_model({0, 0.25f, 0});
     model.textures.push_back(renderfix::solid_texture(8, 8, {255, 255, 255}));
-    mdlw::BodyPart low{"low", 1, {}};
+    model_writer::BodyPart low{"low", 1, {}};
     for (int i = 0; i < 2; ++i) low.submodels.push_back(renderfix::triangle_submodel(-0.8f + 0.2f * i, 0));
-    mdlw::BodyPart high{"high", 2, {}};
+    model_writer::BodyPart high{"high", 2, {}};
     for (int i = 0; i < 3; ++i) high.submodels.push_back(renderfix::triangle_submodel(0.2f * i, 0));
     model.body_parts = {low, high};
     ModelInstance m;
@@ -79,16 +79,16 @@ TEST_F(DrawTest, BodyNumberDrawsOneSubmodelPerPartAtItsBone) {
 }
 
 TEST_F(DrawTest, NegativeCountsDrawFansAndPositiveCountsStrips) {
-    const std::vector<mdlw::Vec> points = {{0, 0, 0},      {0.2f, 0, 0},      {0.2f, 0.2f, 0},  {0, 0.2f, 0},
-                                           {0.5f, 0, 0},   {0.7f, 0, 0},      {0.5f, 0.2f, 0},  {0.7f, 0.2f, 0},
-                                           {-0.5f, 0, 0},  {-0.3f, 0, 0},     {-0.5f, 0.2f, 0}};
+    const std::vector<model_writer::Vec> points = {{0, 0, 0},     {0.2f, 0, 0},  {0.2f, 0.2f, 0}, {0, 0.2f, 0},
+                                                   {0.5f, 0, 0},  {0.7f, 0, 0},  {0.5f, 0.2f, 0}, {0.7f, 0.2f, 0},
+                                                   {-0.5f, 0, 0}, {-0.3f, 0, 0}, {-0.5f, 0.2f, 0}};
     std::vector<std::int16_t> cmd;
     cmd.push_back(-4);
-    for (int v = 0; v < 4; ++v) mdlw::push_vertex(cmd, v, 0, 0, 0);
+    for (int v = 0; v < 4; ++v) model_writer::push_vertex(cmd, v, 0, 0, 0);
     cmd.push_back(4);
-    for (int v = 4; v < 8; ++v) mdlw::push_vertex(cmd, v, 0, 0, 0);
+    for (int v = 4; v < 8; ++v) model_writer::push_vertex(cmd, v, 0, 0, 0);
     cmd.push_back(3);
-    for (int v = 8; v < 11; ++v) mdlw::push_vertex(cmd, v, 0, 0, 0);
+    for (int v = 8; v < 11; ++v) model_writer::push_vertex(cmd, v, 0, 0, 0);
     cmd.push_back(0);
     ModelInstance m;
     renderfix::load(m, stream_model(points, cmd), "fan_strip", testgl::texture_uploader());
@@ -124,13 +124,13 @@ std::int32_t upload_small_image(void* user, const std::uint8_t*, const std::uint
 }
 
 TEST_F(DrawTest, TextureCoordinatesDivideByTheStoredSizeNotTheUploadedOne) {
-    const std::vector<mdlw::Vec> points = {{0, 0, 0}, {0.2f, 0, 0}, {0, 0.2f, 0}};
+    const std::vector<model_writer::Vec> points = {{0, 0, 0}, {0.2f, 0, 0}, {0, 0.2f, 0}};
     std::vector<std::int16_t> cmd = {3};
-    mdlw::push_vertex(cmd, 0, 0, 64, 16);
-    mdlw::push_vertex(cmd, 1, 0, 128, 64);
-    mdlw::push_vertex(cmd, 2, 0, -32, 0);
+    model_writer::push_vertex(cmd, 0, 0, 64, 16);
+    model_writer::push_vertex(cmd, 1, 0, 128, 64);
+    model_writer::push_vertex(cmd, 2, 0, -32, 0);
     cmd.push_back(0);
-    mdlw::Model model = stream_model(points, cmd);
+    model_writer::Model model = stream_model(points, cmd);
     model.textures[0] = renderfix::solid_texture(128, 64, {255, 255, 255});
     ModelInstance m;
     GLuint next_name = 50000;
@@ -156,29 +156,30 @@ TEST_F(DrawTest, TextureCoordinatesDivideByTheStoredSizeNotTheUploadedOne) {
 
 TEST_F(DrawTest, ChromeMeshesTakeChromePairsAndLightFollowsTheNormalIndex) {
     // The bone above the origin gives right = -x and up = +y.
-    mdlw::Model model = renderfix::one_bone_model({0, 0, 0.5f});
+    model_writer::Model model = renderfix::one_bone_model({0, 0, 0.5f});
     model.textures.push_back(renderfix::solid_texture(64, 32, {255, 255, 255}, mdl::TEX_FLAT | mdl::TEX_CHROME));
     model.textures.push_back(renderfix::solid_texture(8, 8, {255, 255, 255}));
-    mdlw::Submodel sm;
+    model_writer::Submodel sm;
     sm.name = "chrome";
     sm.meshes.resize(2);
     sm.meshes[0].skin_ref = 0;
     sm.meshes[1].skin_ref = 1;
-    const std::vector<mdlw::Vec> points = {{0, 0, 0}, {0.2f, 0, 0}, {0, 0.2f, 0}, {0.5f, 0, 0}, {0.7f, 0, 0}, {0.5f, 0.2f, 0}};
-    for (const mdlw::Vec& p : points) add_vertex(sm, p);
+    const std::vector<model_writer::Vec> points = {{0, 0, 0},    {0.2f, 0, 0}, {0, 0.2f, 0},
+                                                   {0.5f, 0, 0}, {0.7f, 0, 0}, {0.5f, 0.2f, 0}};
+    for (const model_writer::Vec& p : points) add_vertex(sm, p);
     add_normal(sm, 0, {-1, 0, 0});  // chrome (64, 32)
     add_normal(sm, 0, {0, 1, 0});   // chrome (32, 64)
     add_normal(sm, 0, {0, 0, 1});   // chrome (32, 32)
     add_normal(sm, 1, {0, 0, 1});   // plain, faces the light
     auto& chrome_cmd = sm.meshes[0].commands;
     chrome_cmd.push_back(3);
-    for (int v = 0; v < 3; ++v) mdlw::push_vertex(chrome_cmd, v, v, 7, 3);  // stored s, t ignored
+    for (int v = 0; v < 3; ++v) model_writer::push_vertex(chrome_cmd, v, v, 7, 3);  // stored s, t ignored
     chrome_cmd.push_back(0);
     auto& plain_cmd = sm.meshes[1].commands;
     plain_cmd.push_back(3);
-    for (int v = 3; v < 6; ++v) mdlw::push_vertex(plain_cmd, v, 3, 4, 2);
+    for (int v = 3; v < 6; ++v) model_writer::push_vertex(plain_cmd, v, 3, 4, 2);
     plain_cmd.push_back(0);
-    model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
+    model.body_parts.push_back(model_writer::BodyPart{"part", 1, {sm}});
     ModelInstance m;
     renderfix::load(m, model, "chrome_gl", testgl::texture_uploader());
 
@@ -210,11 +211,11 @@ TEST_F(DrawTest, ChromeMeshesTakeChromePairsAndLightFollowsTheNormalIndex) {
 }
 
 TEST_F(DrawTest, SkinOutsideTheFamiliesDrawsWithTheFirstAndIsReset) {
-    const std::vector<mdlw::Vec> points = {{0, 0, 0}, {0.2f, 0, 0}, {0, 0.2f, 0}};
+    const std::vector<model_writer::Vec> points = {{0, 0, 0}, {0.2f, 0, 0}, {0, 0.2f, 0}};
     std::vector<std::int16_t> cmd = {3};
-    for (int v = 0; v < 3; ++v) mdlw::push_vertex(cmd, v, 0, 8, 8);
+    for (int v = 0; v < 3; ++v) model_writer::push_vertex(cmd, v, 0, 8, 8);
     cmd.push_back(0);
-    mdlw::Model model = stream_model(points, cmd);
+    model_writer::Model model = stream_model(points, cmd);
     model.textures.push_back(renderfix::solid_texture(16, 16, {255, 255, 255}));
     model.skins = {{0}, {1}};  // family 0: 8 x 8, family 1: 16 x 16
     ModelInstance m;
@@ -235,12 +236,12 @@ TEST_F(DrawTest, SkinOutsideTheFamiliesDrawsWithTheFirstAndIsReset) {
 }
 
 TEST_F(DrawTest, EmptyStreamBindsItsTextureAndDrawsNothing) {
-    mdlw::Model model = renderfix::one_bone_model();
+    model_writer::Model model = renderfix::one_bone_model();
     model.textures.push_back(renderfix::solid_texture(8, 8, {255, 0, 0}));
     model.textures.push_back(renderfix::solid_texture(8, 8, {0, 255, 0}));
-    mdlw::Submodel sm = renderfix::triangle_submodel(0, 0);
-    sm.meshes.push_back(mdlw::Mesh{1, 0, {0}});
-    model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
+    model_writer::Submodel sm = renderfix::triangle_submodel(0, 0);
+    sm.meshes.push_back(model_writer::Mesh{1, 0, {0}});
+    model.body_parts.push_back(model_writer::BodyPart{"part", 1, {sm}});
     ModelInstance m;
     renderfix::load(m, model, "empty_stream", testgl::texture_uploader());
     const GLint first = m.texture_names[0];
@@ -255,9 +256,9 @@ TEST_F(DrawTest, EmptyStreamBindsItsTextureAndDrawsNothing) {
 }
 
 TEST_F(DrawTest, PlacementAppliesAndGLStateIsRestored) {
-    mdlw::Model model = renderfix::one_bone_model();
+    model_writer::Model model = renderfix::one_bone_model();
     model.textures.push_back(renderfix::solid_texture(8, 8, {255, 255, 255}));
-    model.body_parts.push_back(mdlw::BodyPart{"part", 1, {renderfix::triangle_submodel(0.3f, 0)}});
+    model.body_parts.push_back(model_writer::BodyPart{"part", 1, {renderfix::triangle_submodel(0.3f, 0)}});
     ModelInstance m;
     renderfix::load(m, model, "placement", testgl::texture_uploader());
 
@@ -285,7 +286,7 @@ TEST_F(DrawTest, PlacementAppliesAndGLStateIsRestored) {
 }
 
 TEST_F(DrawTest, ModelWithoutBodyPartsOnlyCountsTheDraw) {
-    mdlw::Model model = renderfix::one_bone_model();
+    model_writer::Model model = renderfix::one_bone_model();
     model.textures.push_back(renderfix::solid_texture(8, 8, {255, 255, 255}));
     ModelInstance m;
     renderfix::load(m, model, "no_parts", testgl::texture_uploader());

@@ -34,7 +34,7 @@ Image read_back() { return Image{kSize, kSize, capture::read_back_rgb(kSize, kSi
 const std::uint8_t* pixel(const Image& image, int x, int y_from_top) { return image.at(x, y_from_top); }
 
 // A quad facing +z over [x0, x1] x [y0, y1], one strip, in mesh `mesh`.
-void add_quad(mdlw::Submodel& sm, std::size_t mesh, float x0, float y0, float x1, float y1) {
+void add_quad(model_writer::Submodel& sm, std::size_t mesh, float x0, float y0, float x1, float y1) {
     const int v = add_vertex(sm, {x0, y0, 0});
     add_vertex(sm, {x1, y0, 0});
     add_vertex(sm, {x0, y1, 0});
@@ -42,7 +42,7 @@ void add_quad(mdlw::Submodel& sm, std::size_t mesh, float x0, float y0, float x1
     const int n = add_normal(sm, mesh, {0, 0, 1});
     auto& cmd = sm.meshes[mesh].commands;
     cmd.push_back(4);
-    for (int i = 0; i < 4; ++i) mdlw::push_vertex(cmd, v + i, n, (i & 1) * 8, (i >> 1) * 8);
+    for (int i = 0; i < 4; ++i) model_writer::push_vertex(cmd, v + i, n, (i & 1) * 8, (i >> 1) * 8);
     cmd.push_back(0);
 }
 
@@ -59,16 +59,16 @@ protected:
 };
 
 TEST_F(PixelTest, EachMeshDrawsWithItsOwnTexture) {
-    mdlw::Model model = renderfix::one_bone_model();
+    model_writer::Model model = renderfix::one_bone_model();
     model.textures.push_back(renderfix::solid_texture(8, 8, {255, 0, 0}));
     model.textures.push_back(renderfix::solid_texture(8, 8, {0, 255, 0}));
-    mdlw::Submodel sm;
+    model_writer::Submodel sm;
     sm.name = "quads";
-    sm.meshes = {mdlw::Mesh{0, 0, {}}, mdlw::Mesh{1, 0, {}}, mdlw::Mesh{0, 0, {}}};
+    sm.meshes = {model_writer::Mesh{0, 0, {}}, model_writer::Mesh{1, 0, {}}, model_writer::Mesh{0, 0, {}}};
     add_quad(sm, 0, -0.9f, 0.1f, -0.1f, 0.9f);  // top left, red
     add_quad(sm, 1, 0.1f, 0.1f, 0.9f, 0.9f);    // top right, green
     add_quad(sm, 2, -0.9f, -0.9f, -0.1f, -0.1f);  // bottom left, red again
-    model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
+    model.body_parts.push_back(model_writer::BodyPart{"part", 1, {sm}});
     ModelInstance m;
     renderfix::load(m, model, "mesh_textures", testgl::texture_uploader());
 
@@ -96,7 +96,8 @@ TEST_F(PixelTest, EachMeshDrawsWithItsOwnTexture) {
 
 // A box of six quads, each with its own corners and face normal; the face
 // towards -x is a fan, the others strips. Texels run 0 .. tex over each face.
-void add_box(mdlw::Submodel& sm, std::size_t mesh, std::uint8_t bone, mdlw::Vec lo, mdlw::Vec hi, int tex) {
+void add_box(model_writer::Submodel& sm, std::size_t mesh, std::uint8_t bone, model_writer::Vec lo,
+             model_writer::Vec hi, int tex) {
     const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
     for (int a = 0; a < 3; ++a) {
         for (int side = 0; side < 2; ++side) {
@@ -106,7 +107,7 @@ void add_box(mdlw::Submodel& sm, std::size_t mesh, std::uint8_t bone, mdlw::Vec 
                 p[a] = side ? h[a] : l[a];
                 p[b] = i ? h[b] : l[b];
                 p[c] = j ? h[c] : l[c];
-                return mdlw::Vec{p[0], p[1], p[2]};
+                return model_writer::Vec{p[0], p[1], p[2]};
             };
             float n[3] = {0, 0, 0};
             n[a] = side ? 1.0f : -1.0f;
@@ -120,7 +121,7 @@ void add_box(mdlw::Submodel& sm, std::size_t mesh, std::uint8_t bone, mdlw::Vec 
             const bool fan = a == 0 && side == 0;
             const int order[2][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}};
             cmd.push_back(fan ? -4 : 4);
-            for (int k : order[fan]) mdlw::push_vertex(cmd, v + k, normal, (k & 1) * tex, (k >> 1) * tex);
+            for (int k : order[fan]) model_writer::push_vertex(cmd, v + k, normal, (k & 1) * tex, (k >> 1) * tex);
             cmd.push_back(0);
         }
     }
@@ -128,11 +129,13 @@ void add_box(mdlw::Submodel& sm, std::size_t mesh, std::uint8_t bone, mdlw::Vec 
 
 // A double pyramid around `centre` with smooth normals (each corner's normal
 // points out from the centre), drawn as two fans, in mesh `mesh`.
-void add_gem(mdlw::Submodel& sm, std::size_t mesh, std::uint8_t bone, mdlw::Vec centre, float radius, int tex) {
+void add_gem(model_writer::Submodel& sm, std::size_t mesh, std::uint8_t bone, model_writer::Vec centre, float radius,
+             int tex) {
     const float dirs[6][3] = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     int first = 0, normal0 = 0;
     for (int i = 0; i < 6; ++i) {
-        const mdlw::Vec p{centre.x + radius * dirs[i][0], centre.y + radius * dirs[i][1], centre.z + radius * dirs[i][2]};
+        const model_writer::Vec p{centre.x + radius * dirs[i][0], centre.y + radius * dirs[i][1],
+                                  centre.z + radius * dirs[i][2]};
         const int v = add_vertex(sm, p, bone);
         const int n = add_normal(sm, mesh, {dirs[i][0], dirs[i][1], dirs[i][2]}, bone);
         if (i == 0) first = v, normal0 = n;
@@ -141,7 +144,7 @@ void add_gem(mdlw::Submodel& sm, std::size_t mesh, std::uint8_t bone, mdlw::Vec 
     const int top[6] = {4, 0, 1, 2, 3, 0}, bottom[6] = {5, 0, 3, 2, 1, 0};
     for (const int* fan : {top, bottom}) {
         cmd.push_back(-6);
-        for (int k = 0; k < 6; ++k) mdlw::push_vertex(cmd, first + fan[k], normal0 + fan[k], tex / 2, tex / 2);
+        for (int k = 0; k < 6; ++k) model_writer::push_vertex(cmd, first + fan[k], normal0 + fan[k], tex / 2, tex / 2);
     }
     cmd.push_back(0);
 }
@@ -149,22 +152,22 @@ void add_gem(mdlw::Submodel& sm, std::size_t mesh, std::uint8_t bone, mdlw::Vec 
 // A checkered box on the root and a chrome gem on a child bone that is
 // turned and tilted, so the light and the chrome mapping fall differently on
 // each corner.
-mdlw::Model lit_model() {
-    mdlw::Model model = renderfix::one_bone_model();
-    mdlw::Bone top;
+model_writer::Model lit_model() {
+    model_writer::Model model = renderfix::one_bone_model();
+    model_writer::Bone top;
     top.name = "top";
     top.parent = 0;
     top.base = {0, 0, 40, 0.35f, 0, 0.6f};
     model.bones.push_back(top);
     model.sequences[0].anims[0].bones.resize(2);
 
-    mdlw::Texture checker = renderfix::solid_texture(16, 16, {220, 60, 40});
+    model_writer::Texture checker = renderfix::solid_texture(16, 16, {220, 60, 40});
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) checker.pixels[std::size_t(y * 16 + x)] = std::uint8_t((x / 4 + y / 4) % 2);
     }
     checker.palette[3] = 240, checker.palette[4] = 230, checker.palette[5] = 200;
     // Chrome: a gradient across s, banded along t.
-    mdlw::Texture chrome = renderfix::solid_texture(64, 64, {0, 0, 0}, mdl::TEX_CHROME);
+    model_writer::Texture chrome = renderfix::solid_texture(64, 64, {0, 0, 0}, mdl::TEX_CHROME);
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) chrome.pixels[std::size_t(y * 64 + x)] = std::uint8_t((x * 2) | ((y / 8) % 2) * 128);
     }
@@ -175,12 +178,12 @@ mdlw::Model lit_model() {
     }
     model.textures = {checker, chrome};
 
-    mdlw::Submodel sm;
+    model_writer::Submodel sm;
     sm.name = "box_and_gem";
-    sm.meshes = {mdlw::Mesh{0, 0, {}}, mdlw::Mesh{1, 0, {}}};
+    sm.meshes = {model_writer::Mesh{0, 0, {}}, model_writer::Mesh{1, 0, {}}};
     add_box(sm, 0, 0, {-30, -30, 0}, {30, 30, 40}, 16);
     add_gem(sm, 1, 1, {0, 0, 25}, 25, 64);
-    model.body_parts.push_back(mdlw::BodyPart{"parts", 1, {sm}});
+    model.body_parts.push_back(model_writer::BodyPart{"parts", 1, {sm}});
     return model;
 }
 
@@ -235,16 +238,16 @@ TEST_F(PixelTest, LitTexturedModelMatchesTheReferenceImage) {
 // before (the buffers are not mappings of the files, which a truncation
 // would turn into SIGBUS, and nothing is read from disk after loading).
 TEST_F(PixelTest, FilesCutAndRewrittenOnDiskLeaveTheDrawAsItWas) {
-    mdlw::Model model = lit_model();
+    model_writer::Model model = lit_model();
     model.separate_textures = true;
     // A second sequence, in group file 01, turns the gem's bone over its frames.
-    mdlw::Sequence turn;
+    model_writer::Sequence turn;
     turn.name = "turn";
     turn.frame_count = 4;
     turn.group = 1;
     turn.anims.resize(1);
     turn.anims[0].bones.resize(2);
-    turn.anims[0].bones[1][5] = mdlw::runs({{4, 4, {0, 300, 600, 900}}});
+    turn.anims[0].bones[1][5] = model_writer::runs({{4, 4, {0, 300, 600, 900}}});
     model.bones[1].scale[5] = 0.001f;
     model.sequences.push_back(turn);
     ModelInstance m;

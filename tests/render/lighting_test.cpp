@@ -28,7 +28,7 @@ Mat34 quarter_turn_z_at_z1() { return Mat34{{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0,
 class LightingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mdlw::Model model = renderfix::one_bone_model();
+        model_writer::Model model = renderfix::one_bone_model();
         model.bones.push_back(model.bones[0]);  // bone 1, child of nothing: a second root
         model.sequences[0].anims[0].bones.resize(2);
         // Without textures of its own the model would ask for a texture file.

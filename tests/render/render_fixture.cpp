@@ -7,21 +7,21 @@
 
 namespace renderfix {
 
-int add_vertex(mdlw::Submodel& sm, mdlw::Vec p, std::uint8_t bone) {
+int add_vertex(model_writer::Submodel& sm, model_writer::Vec p, std::uint8_t bone) {
     sm.vertices.push_back(p);
     sm.vertex_bones.push_back(bone);
     return int(sm.vertices.size()) - 1;
 }
 
-int add_normal(mdlw::Submodel& sm, std::size_t mesh, mdlw::Vec n, std::uint8_t bone) {
+int add_normal(model_writer::Submodel& sm, std::size_t mesh, model_writer::Vec n, std::uint8_t bone) {
     sm.normals.push_back(n);
     sm.normal_bones.push_back(bone);
     sm.meshes.at(mesh).normal_count += 1;
     return int(sm.normals.size()) - 1;
 }
 
-mdlw::Submodel triangle_submodel(float x, float y) {
-    mdlw::Submodel sm;
+model_writer::Submodel triangle_submodel(float x, float y) {
+    model_writer::Submodel sm;
     sm.name = "triangle";
     sm.meshes.resize(1);
     const int v0 = add_vertex(sm, {x, y, 0});
@@ -30,16 +30,16 @@ mdlw::Submodel triangle_submodel(float x, float y) {
     const int n = add_normal(sm, 0, {0, 0, 1});
     auto& cmd = sm.meshes[0].commands;
     cmd.push_back(3);
-    mdlw::push_vertex(cmd, v0, n, 0, 0);
-    mdlw::push_vertex(cmd, v1, n, 1, 0);
-    mdlw::push_vertex(cmd, v2, n, 0, 1);
+    model_writer::push_vertex(cmd, v0, n, 0, 0);
+    model_writer::push_vertex(cmd, v1, n, 1, 0);
+    model_writer::push_vertex(cmd, v2, n, 0, 1);
     cmd.push_back(0);
     return sm;
 }
 
-void load(ModelInstance& m, const mdlw::Model& model, const std::string& name, mdl::TextureUploader upload) {
+void load(ModelInstance& m, const model_writer::Model& model, const std::string& name, mdl::TextureUploader upload) {
     const std::string path = testfs::temp_path(name + ".mdl");
-    mdlw::write(model, path);
+    model_writer::write(model, path);
     const mdl::LoadError e = m.load_with(path, mdl::read_disk_file, upload);
     ASSERT_FALSE(e) << e.message();
 }

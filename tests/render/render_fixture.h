@@ -20,19 +20,19 @@ using testmodels::one_bone_model;
 using testmodels::solid_texture;
 
 // Appends a vertex (bone 0) and returns its index.
-int add_vertex(mdlw::Submodel& sm, mdlw::Vec p, std::uint8_t bone = 0);
+int add_vertex(model_writer::Submodel& sm, model_writer::Vec p, std::uint8_t bone = 0);
 // Appends a normal to mesh `mesh` (the normals of later meshes must not exist
 // yet) and returns its submodel-wide index.
-int add_normal(mdlw::Submodel& sm, std::size_t mesh, mdlw::Vec n, std::uint8_t bone = 0);
+int add_normal(model_writer::Submodel& sm, std::size_t mesh, model_writer::Vec n, std::uint8_t bone = 0);
 
 // A submodel of one mesh (skin slot 0) holding one strip triangle with its
 // corner at (x, y, 0) and a normal facing +z.
-mdlw::Submodel triangle_submodel(float x, float y);
+model_writer::Submodel triangle_submodel(float x, float y);
 
 // Writes `model` to the test's temporary directory and loads it as the
 // viewer does, with `upload` as the texture step (null: none). Fails the
 // calling test when loading reports a fault.
-void load(ModelInstance& m, const mdlw::Model& model, const std::string& name,
+void load(ModelInstance& m, const model_writer::Model& model, const std::string& name,
           mdl::TextureUploader upload = nullptr);
 
 // One vertex of a captured triangle: position back in model units (the

@@ -23,8 +23,8 @@ Mat34 translation(float x, float y, float z) {
 
 // Three meshes over three skin slots; family 0 names textures 0, 1, 2 and
 // family 1 names 2, 1, 0. Texture 0 is plain, 1 flat and chrome, 2 chrome.
-mdlw::Model pass_model() {
-    mdlw::Model model = renderfix::one_bone_model();
+model_writer::Model pass_model() {
+    model_writer::Model model = renderfix::one_bone_model();
     model.bones.push_back(model.bones[0]);
     model.sequences[0].anims[0].bones.resize(2);
     model.textures.push_back(renderfix::solid_texture(4, 4, {255, 0, 0}));
@@ -32,7 +32,7 @@ mdlw::Model pass_model() {
     model.textures.push_back(renderfix::solid_texture(4, 4, {0, 0, 255}, mdl::TEX_CHROME));
     model.skins = {{0, 1, 2}, {2, 1, 0}};
 
-    mdlw::Submodel sm;
+    model_writer::Submodel sm;
     sm.name = "passes";
     sm.meshes.resize(3);
     add_vertex(sm, {1, 0, 0}, 0);
@@ -47,10 +47,10 @@ mdlw::Model pass_model() {
         auto& cmd = sm.meshes[i].commands;
         sm.meshes[i].skin_ref = i;
         cmd.push_back(3);
-        for (int v = 0; v < 3; ++v) mdlw::push_vertex(cmd, v, i == 2 ? 4 : 2 * i, 0, 0);
+        for (int v = 0; v < 3; ++v) model_writer::push_vertex(cmd, v, i == 2 ? 4 : 2 * i, 0, 0);
         cmd.push_back(0);
     }
-    mdlw::BodyPart part;
+    model_writer::BodyPart part;
     part.name = "part";
     part.submodels.push_back(sm);
     model.body_parts.push_back(part);
@@ -135,12 +135,12 @@ TEST_F(PassTest, SkinRowOutsideTheFamiliesFallsBackToTheFirstAndResets) {
 // results must still be exactly those of the kernel, vertex by vertex and
 // normal by normal.
 TEST(SubmodelPasses, MatchTheKernelBitForBitWhateverTheBoneOrder) {
-    mdlw::Model model = renderfix::one_bone_model();
+    model_writer::Model model = renderfix::one_bone_model();
     model.bones.push_back(model.bones[0]);
     model.bones.push_back(model.bones[0]);
     model.sequences[0].anims[0].bones.resize(3);
     model.textures.push_back(renderfix::solid_texture(4, 4, {255, 255, 255}));
-    mdlw::Submodel sm;
+    model_writer::Submodel sm;
     sm.name = "mixed";
     sm.meshes.resize(1);
     const std::uint8_t order[] = {0, 0, 1, 0, 2, 2, 1, 1, 0, 2, 1};
@@ -151,9 +151,9 @@ TEST(SubmodelPasses, MatchTheKernelBitForBitWhateverTheBoneOrder) {
         f = f * 1.9f - std::floor(f * 1.9f) - 0.5f;
     }
     sm.meshes[0].commands = {3};
-    for (int v = 0; v < 3; ++v) mdlw::push_vertex(sm.meshes[0].commands, v, v, 0, 0);
+    for (int v = 0; v < 3; ++v) model_writer::push_vertex(sm.meshes[0].commands, v, v, 0, 0);
     sm.meshes[0].commands.push_back(0);
-    model.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
+    model.body_parts.push_back(model_writer::BodyPart{"part", 1, {sm}});
     ModelInstance m;
     DrawContext dc;
     renderfix::load(m, model, "bone_order");
@@ -178,10 +178,10 @@ TEST(SubmodelPasses, MatchTheKernelBitForBitWhateverTheBoneOrder) {
 
 // Body parts of 2 submodels (divisor 1) and 3 submodels (divisor 2).
 TEST(SelectSubmodel, BodyNumberIsMixedRadix) {
-    mdlw::Model model = renderfix::one_bone_model();
+    model_writer::Model model = renderfix::one_bone_model();
     model.textures.push_back(renderfix::solid_texture(4, 4, {255, 255, 255}));
-    mdlw::BodyPart low{"low", 1, {renderfix::triangle_submodel(0, 0), renderfix::triangle_submodel(0, 0)}};
-    mdlw::BodyPart high{"high", 2, {}};
+    model_writer::BodyPart low{"low", 1, {renderfix::triangle_submodel(0, 0), renderfix::triangle_submodel(0, 0)}};
+    model_writer::BodyPart high{"high", 2, {}};
     for (int i = 0; i < 3; ++i) high.submodels.push_back(renderfix::triangle_submodel(0, 0));
     model.body_parts = {low, high};
     ModelInstance m;
@@ -220,8 +220,8 @@ TEST(SelectSubmodel, BodyNumberIsMixedRadix) {
 // then like one whose divisor is 0). Any caller may select; nothing changes.
 TEST(SelectSubmodel, WithoutBodyPartsDoesNothing) {
     for (const std::int32_t divisor : {1, 0}) {
-        const mdlw::Files built = faults::part_in_the_header(divisor);
-        ASSERT_EQ(mdlw::get_i32(built.main, mdl::ModelHeader::kBodyPartCount), 0);
+        const model_writer::Files built = faults::part_in_the_header(divisor);
+        ASSERT_EQ(model_writer::get_i32(built.main, mdl::ModelHeader::kBodyPartCount), 0);
         fixture::serve(built, "none.mdl");
         ModelInstance m;
         const mdl::LoadError err = m.load_with("none.mdl", fixture::memory_reader, nullptr);

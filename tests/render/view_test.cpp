@@ -105,13 +105,13 @@ TEST_F(FrameCode, PanAndZoomTranslateAfterTheTurns) {
 }
 
 TEST_F(FrameCode, ModelFrameResetsBlendsAdvancesAndDraws) {
-    mdlw::Model fm = shellfix::figure_model();
-    mdlw::Sequence& spin = fm.sequences[1];  // 11 frames at 10 fps
+    model_writer::Model fm = shellfix::figure_model();
+    model_writer::Sequence& spin = fm.sequences[1];  // 11 frames at 10 fps
     spin.blend_type = {0x8, 0};             // axis 0 turns about x; axis 1 unused
     spin.blend_start = {-45, 0};
     spin.blend_end = {45, 0};
     const std::string path = testfs::temp_path("frame_figure.mdl");
-    mdlw::write(fm, path);
+    model_writer::write(fm, path);
     static ModelInstance m;  // load uploads textures into the current context
     mdl::GlTextureUploader uploader;
     ASSERT_FALSE(m.load(path, uploader));

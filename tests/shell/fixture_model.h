@@ -13,7 +13,7 @@ constexpr int kSequenceCount = 3;
 constexpr int kBodyCount = 3;  // submodels of the last body part, divisor 1
 extern const char* const kSequenceNames[kSequenceCount];
 
-mdlw::Model figure_model();
+model_writer::Model figure_model();
 
 // A file that starts like a model but stops inside its header.
 void write_truncated_model(const std::string& path);

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    mdlw::write(shellfix::figure_model(), dir + "/figure.mdl");
+    model_writer::write(shellfix::figure_model(), dir + "/figure.mdl");
     shellfix::write_truncated_model(dir + "/truncated.mdl");
     return 0;
 }

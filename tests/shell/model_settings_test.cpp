@@ -18,7 +18,7 @@ class ShellWithModel : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string path = testfs::temp_path("figure.mdl");
-        mdlw::write(shellfix::figure_model(), path);
+        model_writer::write(shellfix::figure_model(), path);
         const mdl::LoadError error = m.load_with(path, mdl::read_disk_file, nullptr);
         ASSERT_FALSE(error) << error.message();
         m.select_sequence(0);

@@ -17,16 +17,16 @@
 
 namespace {
 
-using mdlw::get_i32;
-using mdlw::put_i32;
+using model_writer::get_i32;
+using model_writer::put_i32;
 
 // One stream of `strips` strips of three vertex groups, closed by a 0, and a
 // mesh starting at every strip: the meshes' streams are its suffixes, so
 // mesh i draws strips - i triangles.
-mdlw::Files stream_suffixes(int strips) {
-    mdlw::Model m = testmodels::one_bone_model({}, "idle");
+model_writer::Files stream_suffixes(int strips) {
+    model_writer::Model m = testmodels::one_bone_model({}, "idle");
     m.textures.push_back(testmodels::solid_texture(2, 2));
-    mdlw::Submodel sm;
+    model_writer::Submodel sm;
     sm.vertex_bones.assign(3, 0);
     sm.vertices.resize(3);
     sm.normal_bones.assign(3, 0);
@@ -34,13 +34,13 @@ mdlw::Files stream_suffixes(int strips) {
     std::vector<std::int16_t> stream;
     for (int i = 0; i < strips; ++i) {
         stream.push_back(3);
-        for (int v = 0; v < 3; ++v) mdlw::push_vertex(stream, v, v, 0, 0);
+        for (int v = 0; v < 3; ++v) model_writer::push_vertex(stream, v, v, 0, 0);
     }
     stream.push_back(0);
-    sm.meshes.assign(std::size_t(strips), mdlw::Mesh{0, 0, {0}});
-    sm.meshes[0] = mdlw::Mesh{0, 3, stream};
-    m.body_parts.push_back(mdlw::BodyPart{"part", 1, {sm}});
-    mdlw::Files built = mdlw::build(m);
+    sm.meshes.assign(std::size_t(strips), model_writer::Mesh{0, 0, {0}});
+    sm.meshes[0] = model_writer::Mesh{0, 3, stream};
+    m.body_parts.push_back(model_writer::BodyPart{"part", 1, {sm}});
+    model_writer::Files built = model_writer::build(m);
     const std::size_t parts = std::size_t(get_i32(built.main, mdl::ModelHeader::kBodyPartOffset));
     const std::size_t submodels = std::size_t(get_i32(built.main, parts + mdl::BodyPartRecord::kSubmodelOffset));
     const std::size_t meshes = std::size_t(get_i32(built.main, submodels + mdl::SubmodelRecord::kMeshOffset));
@@ -57,7 +57,7 @@ TEST(InfoReport, ReadsEachRecordOfOverlappingArraysAndStreamsOnce) {
     constexpr int kStrips = 300;
     const struct Case {
         const char* name;
-        mdlw::Files files;
+        model_writer::Files files;
         int parts, submodels, meshes;  // submodels per part, meshes per submodel
         int normals, triangles;        // per submodel
         int distinct_meshes;           // mesh records the submodels name
@@ -73,7 +73,7 @@ TEST(InfoReport, ReadsEachRecordOfOverlappingArraysAndStreamsOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = testfs::temp_path(std::string(c.name) + ".mdl");
-        mdlw::write(c.files, path);
+        model_writer::write(c.files, path);
         const auto model = std::make_unique<ModelInstance>();
         ASSERT_TRUE(tools::load_like_viewer(*model, path, nullptr));
         const info::ModelReport r = info::describe_model(*model, path);

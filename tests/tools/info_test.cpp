@@ -190,20 +190,20 @@ TEST(Info, PoseNumbersAreTheEnginesAtTheWrappedFrame) {
 // child 10 units along the root's x. At frame 1.5 the root's x is
 // 1 + 6 * 0.25; the child sits 10 units along the turned axis, which is y.
 TEST(Info, PoseOfAKnownMotionIsTheOneWorkedOutByHand) {
-    mdlw::Model m = fixture::minimal_model();
+    model_writer::Model m = fixture::minimal_model();
     m.bones[0].base = {1, 2, 3, 0, 0, float(std::numbers::pi / 2)};
     m.bones[0].scale = {0.25f, 0, 0, 0, 0, 0};
-    mdlw::Bone child;
+    model_writer::Bone child;
     child.name = "child";
     child.parent = 0;
     child.base = {10, 0, 0, 0, 0, 0};
     m.bones.push_back(child);
     m.sequences[0].frame_count = 3;
     m.sequences[0].anims[0].bones.resize(2);
-    m.sequences[0].anims[0].bones[0][0] = mdlw::compress({0, 4, 8});
+    m.sequences[0].anims[0].bones[0][0] = model_writer::compress({0, 4, 8});
     m.separate_textures = true;
     const std::string path = testfs::temp_path("hand_pose.mdl");
-    mdlw::write(m, path);
+    model_writer::write(m, path);
     toolrun::Result r = run({toolrun::kInfo, path, "--pose", "0", "1.5"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const std::vector<std::vector<float>> got = transforms(r.out);
@@ -218,10 +218,10 @@ TEST(Info, PoseOfAKnownMotionIsTheOneWorkedOutByHand) {
 
 struct Fixture {
     const char* name;
-    mdlw::Model model;
+    model_writer::Model model;
 };
 
-mdlw::Model with(mdlw::Model m, void (*change)(mdlw::Model&)) {
+model_writer::Model with(model_writer::Model m, void (*change)(model_writer::Model&)) {
     change(m);
     return m;
 }
@@ -230,15 +230,15 @@ mdlw::Model with(mdlw::Model m, void (*change)(mdlw::Model&)) {
 std::vector<Fixture> fixtures() {
     std::vector<Fixture> f;
     f.push_back({"minimal", fixture::minimal_model()});
-    f.push_back({"triangle", with(fixture::minimal_model(), [](mdlw::Model& m) {
+    f.push_back({"triangle", with(fixture::minimal_model(), [](model_writer::Model& m) {
                      m.body_parts.push_back(fixture::triangle_part());
                      m.textures.push_back(fixture::solid_texture(2, 2));
                  })});
     f.push_back({"figure", shellfix::figure_model()});
     f.push_back(
-        {"chrome_in_main", with(renderfix::one_bone_model({1, 2, 3}), [](mdlw::Model& m) {
+        {"chrome_in_main", with(renderfix::one_bone_model({1, 2, 3}), [](model_writer::Model& m) {
              m.textures.push_back(renderfix::solid_texture(300, 5, {200, 200, 220}, mdl::TEX_CHROME | mdl::TEX_FLAT));
-             mdlw::BodyPart part;
+             model_writer::BodyPart part;
              part.name = "body";
              part.submodels.push_back(renderfix::triangle_submodel(0, 0));
              m.body_parts.push_back(part);
@@ -246,13 +246,13 @@ std::vector<Fixture> fixtures() {
     // A main file without textures takes them from its "T.mdl" companion,
     // which must then exist, even when it holds none.
     for (Fixture& fx : f) fx.model.separate_textures = fx.model.textures.empty();
-    f.push_back({"three_groups", with(fixture::minimal_model(), [](mdlw::Model& m) {
+    f.push_back({"three_groups", with(fixture::minimal_model(), [](model_writer::Model& m) {
                      for (int g = 1; g <= 2; ++g) {
-                         mdlw::Sequence s = m.sequences[0];
+                         model_writer::Sequence s = m.sequences[0];
                          s.name = "group" + std::to_string(g);
                          s.group = g;
                          s.frame_count = 3;
-                         s.anims[0].bones[0][5] = mdlw::compress({0, 100, 200});
+                         s.anims[0].bones[0][5] = model_writer::compress({0, 100, 200});
                          m.sequences.push_back(s);
                      }
                      m.textures.push_back(fixture::solid_texture(4, 4));
@@ -260,13 +260,13 @@ std::vector<Fixture> fixtures() {
                      m.skins = {{0}, {1}};
                      m.separate_textures = true;
                  })});
-    f.push_back({"blends_and_controllers", with(fixture::minimal_model(), [](mdlw::Model& m) {
+    f.push_back({"blends_and_controllers", with(fixture::minimal_model(), [](model_writer::Model& m) {
                      m.controllers = {{mdl::CTL_TURN_Z | mdl::CTL_WRAP, 0, 360, 0},
                                       {mdl::CTL_MOVE_X, -5, 5, 1},
                                       {mdl::CTL_TURN_X | mdl::CTL_TURN_Y, 0, 90, 2},
                                       {mdl::CTL_MOVE_Y, 0, 1, 4}};
                      m.bones[0].controller_slot = {1, 3, -1, 2, -1, 0};
-                     mdlw::Sequence s = m.sequences[0];
+                     model_writer::Sequence s = m.sequences[0];
                      s.name = std::string(32, 'n');  // fills its field: no terminator
                      s.blend_count = 2;
                      s.blend_type = {mdl::CTL_TURN_Y, 0};
@@ -274,16 +274,16 @@ std::vector<Fixture> fixtures() {
                      s.blend_end = {30, 0};
                      s.frame_count = 5;
                      s.anims.assign(2, s.anims[0]);
-                     s.anims[1].bones[0][4] = mdlw::runs({{2, 5, {10, 20}}});
+                     s.anims[1].bones[0][4] = model_writer::runs({{2, 5, {10, 20}}});
                      m.sequences.push_back(s);
                      m.separate_textures = true;
                  })});
     // At the capacities: 128 bones, 4 controllers, a 4-way blend animating
     // every channel, a submodel of 2048 vertices and normals.
-    f.push_back({"capacity", with(fixture::minimal_model(), [](mdlw::Model& m) {
+    f.push_back({"capacity", with(fixture::minimal_model(), [](model_writer::Model& m) {
                      m.bones.clear();
                      for (int i = 0; i < mdl::kMaxBones; ++i) {
-                         mdlw::Bone b;
+                         model_writer::Bone b;
                          b.name = "b" + std::to_string(i);
                          b.parent = i == 0 ? -1 : (i - 1) / 2;
                          b.base = {1, 0, 0.5f, 0, 0, 0};
@@ -295,7 +295,7 @@ std::vector<Fixture> fixtures() {
                                       {mdl::CTL_TURN_Y, -45, 45, 1},
                                       {mdl::CTL_TURN_Z | mdl::CTL_WRAP, 0, 360, 2},
                                       {mdl::CTL_MOVE_Z, 0, 2, 4}};
-                     mdlw::Sequence s;
+                     model_writer::Sequence s;
                      s.name = "everything";
                      s.frame_count = 8;
                      s.blend_count = 4;
@@ -303,11 +303,11 @@ std::vector<Fixture> fixtures() {
                      s.blend_start = {-10, 0};
                      s.blend_end = {10, 1};
                      for (int a = 0; a < 4; ++a) {
-                         mdlw::Animation anim;
+                         model_writer::Animation anim;
                          anim.bones.resize(mdl::kMaxBones);
                          for (auto& channels : anim.bones) {
                              for (auto& st : channels)
-                                 st = mdlw::compress({0, std::int16_t(100 * (a + 1)), 50, 50, 50, -20, 0, 0});
+                                 st = model_writer::compress({0, std::int16_t(100 * (a + 1)), 50, 50, 50, -20, 0, 0});
                          }
                          s.anims.push_back(anim);
                      }
@@ -331,7 +331,7 @@ TEST(Info, HandlesModelsOfEveryShapeTheSuiteUses) {
     for (Fixture& fx : fixtures()) {
         SCOPED_TRACE(fx.name);
         const std::string path = testfs::temp_path(std::string("fixture_") + fx.name + ".mdl");
-        mdlw::write(fx.model, path);
+        model_writer::write(fx.model, path);
         auto m = load(path);
         const int bones = int(fx.model.bones.size()), sequences = int(fx.model.sequences.size());
         const int parts = int(fx.model.body_parts.size()), textures = int(fx.model.textures.size());
@@ -351,11 +351,11 @@ TEST(Info, HandlesModelsOfEveryShapeTheSuiteUses) {
 // Names are bytes: every byte comes back from the JSON as the code point of
 // the same number, quotes, backslashes, control and high bytes included.
 TEST(Info, JsonNamesKeepEveryByte) {
-    mdlw::Model model = shellfix::figure_model();
+    model_writer::Model model = shellfix::figure_model();
     const std::string name = std::string("q\"b\\c\x01\x1f\x7f\x80\xe9\xff") + "end";
     model.sequences[0].name = name;
     const std::string path = testfs::temp_path("byte_names.mdl");
-    mdlw::write(model, path);
+    model_writer::write(model, path);
     const nlohmann::json d = nlohmann::json::parse(json_of({toolrun::kInfo, path, "--json", "--pose", "0", "0"}),
                                                    nullptr, false);
     ASSERT_FALSE(d.is_discarded());
@@ -381,8 +381,8 @@ TEST(Info, ReportsUploadSizesFlagsAndUnterminatedNames) {
     const std::vector<Fixture> all = fixtures();
     const std::string chrome = testfs::temp_path("names_chrome.mdl");
     const std::string blends = testfs::temp_path("names_blends.mdl");
-    mdlw::write(named(all, "chrome_in_main").model, chrome);
-    mdlw::write(named(all, "blends_and_controllers").model, blends);
+    model_writer::write(named(all, "chrome_in_main").model, chrome);
+    model_writer::write(named(all, "blends_and_controllers").model, blends);
     toolrun::Result r = run({toolrun::kInfo, chrome});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("0 300x5  uploaded 256x8  flags flat|chrome"), std::string::npos) << r.out;
@@ -407,7 +407,7 @@ TEST(Shot, DrawsModelsOfEveryShapeTheSuiteUsesAsTheFrameCodeDoes) {
         SCOPED_TRACE(fx.name);
         const std::string path = testfs::temp_path(std::string("shot_") + fx.name + ".mdl");
         const std::string png = testfs::temp_path(std::string("shot_") + fx.name + ".png");
-        mdlw::write(fx.model, path);
+        model_writer::write(fx.model, path);
         toolrun::Result r = run({toolrun::kShot, path, "-o", png, "--size", std::to_string(kWidth),
                                  std::to_string(kHeight), "--frame", "1.5"});
         ASSERT_EQ(r.status, 0) << r.err << r.out;

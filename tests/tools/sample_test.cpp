@@ -67,7 +67,7 @@ TEST(SampleGenerator, WritesTheSameBytesOnEveryRunAndAsTheLibraryBuildsThem) {
     const std::string a = testfs::temp_path("first.mdl"), b = testfs::temp_path("second.mdl");
     ASSERT_EQ(run({toolrun::kSample, a}).status, 0);
     ASSERT_EQ(run({toolrun::kSample, b}).status, 0);
-    const mdlw::Files built = mdlw::build(sample::sample_model());
+    const model_writer::Files built = model_writer::build(sample::sample_model());
     const struct {
         std::string first, second;
         const std::vector<std::uint8_t>* in_memory;

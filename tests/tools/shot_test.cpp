@@ -131,7 +131,7 @@ TEST(Shot, MatchesTheViewersWindow) {
     ASSERT_TRUE(testimg::read_png(PENWICK_VIEWER_REFERENCE, reference));
     ASSERT_EQ(reference.width, 512);
     const std::string model = testfs::temp_path("figure.mdl");
-    mdlw::write(shellfix::figure_model(), model);
+    model_writer::write(shellfix::figure_model(), model);
     testimg::Image img = shoot("figure", {}, model);
     ASSERT_EQ(img.width, 512);
     ASSERT_EQ(img.height, 512);

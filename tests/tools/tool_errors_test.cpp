@@ -24,7 +24,7 @@ using toolrun::run;
 // Writes the sample under `name` and lets `spoil` damage the written files.
 std::string spoiled_sample(const std::string& name, void (*spoil)(const std::string& path)) {
     const std::string path = testfs::temp_path(name);
-    mdlw::write(sample::sample_model(), path);
+    model_writer::write(sample::sample_model(), path);
     spoil(path);
     return path;
 }
@@ -55,8 +55,9 @@ TEST(ToolErrors, BadFilesGetTheViewersMessageAndStatus) {
         {"bone array past the end", spoiled_sample("bones_past_end.mdl",
                                                    [](const std::string& p) {
                                                        std::vector<std::uint8_t> bytes = toolrun::read_file(p);
-                                                       mdlw::put_i32(bytes, mdl::ModelHeader::kBoneOffset,
-                                                                     static_cast<std::int32_t>(bytes.size()) - 8);
+                                                       model_writer::put_i32(
+                                                           bytes, mdl::ModelHeader::kBoneOffset,
+                                                           static_cast<std::int32_t>(bytes.size()) - 8);
                                                        write_bytes(p, bytes);
                                                    })},
         {"stream past its group file", spoiled_sample("short_group.mdl",
@@ -166,12 +167,12 @@ TEST(ToolErrors, ShotWithoutAContextOrAWritableOutputEndsWithStatusThree) {
 // The bodies count is taken in 64 bits for every tool: a last body part of 4
 // submodels with divisor 2^30 spans 2^32 bodies (a 32-bit product overflows).
 TEST(ToolErrors, BodyCountBeyondThirtyTwoBits) {
-    mdlw::Model model = shellfix::figure_model();
-    mdlw::BodyPart& last = model.body_parts.back();
+    model_writer::Model model = shellfix::figure_model();
+    model_writer::BodyPart& last = model.body_parts.back();
     last.submodels.resize(4, last.submodels.front());
     last.body_divisor = 1 << 30;
     const std::string path = testfs::temp_path("many_bodies.mdl");
-    mdlw::write(model, path);
+    model_writer::write(model, path);
 
     toolrun::Result r = run({toolrun::kInfo, path});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -189,12 +190,12 @@ TEST(ToolErrors, BodyCountBeyondThirtyTwoBits) {
 // through group record 0, for the report as for the pose: the bone list is
 // the same as with group_count 1, and the turning bone is listed as animated.
 TEST(ToolErrors, GroupCountZeroReportsTheSameAnimatedChannels) {
-    const mdlw::Files built = mdlw::build(shellfix::figure_model());
-    mdlw::Files zero = built;
-    mdlw::put_i32(zero.main, mdl::ModelHeader::kGroupCount, 0);
+    const model_writer::Files built = model_writer::build(shellfix::figure_model());
+    model_writer::Files zero = built;
+    model_writer::put_i32(zero.main, mdl::ModelHeader::kGroupCount, 0);
     const std::string one_path = testfs::temp_path("groups_one.mdl"), zero_path = testfs::temp_path("groups_zero.mdl");
-    mdlw::write(built, one_path);
-    mdlw::write(zero, zero_path);
+    model_writer::write(built, one_path);
+    model_writer::write(zero, zero_path);
     const auto bones_section = [](const std::string& text) {
         const std::size_t from = text.find("bones: "), to = text.find("controllers: ");
         return from == std::string::npos || to == std::string::npos ? std::string() : text.substr(from, to - from);
@@ -236,22 +237,22 @@ TEST(ToolErrors, SampleReportsAnUnwritableOutput) {
 TEST(ToolErrors, ExportRefusesValuesThatAreNotFinite) {
     const struct {
         const char* name;
-        void (*spoil)(mdlw::Model&);
+        void (*spoil)(model_writer::Model&);
         const char* says;
     } cases[] = {
-        {"nan_base", [](mdlw::Model& m) { m.bones[0].base[1] = NAN; }, "bone 0's rest pose"},
-        {"inf_vertex", [](mdlw::Model& m) { m.body_parts[1].submodels[0].vertices[2].z = INFINITY; },
+        {"nan_base", [](model_writer::Model& m) { m.bones[0].base[1] = NAN; }, "bone 0's rest pose"},
+        {"inf_vertex", [](model_writer::Model& m) { m.body_parts[1].submodels[0].vertices[2].z = INFINITY; },
          "a vertex of part 1 submodel 0"},
         // 630 hundredths times a scale near the float limit overflows.
-        {"overflow", [](mdlw::Model& m) { m.bones[0].scale[5] = 3e38f; }, "bone 0's pose in sequence 1"},
+        {"overflow", [](model_writer::Model& m) { m.bones[0].scale[5] = 3e38f; }, "bone 0's pose in sequence 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mdlw::Model model = shellfix::figure_model();
+        model_writer::Model model = shellfix::figure_model();
         c.spoil(model);
         const std::string path = testfs::temp_path(std::string(c.name) + ".mdl");
         const std::string glb = testfs::temp_path(std::string(c.name) + ".glb");
-        mdlw::write(model, path);
+        model_writer::write(model, path);
         ASSERT_EQ(run({toolrun::kInfo, path}).status, 0);  // the viewer's loader takes it
         const toolrun::Result r = run({toolrun::kExport, path, "-o", glb});
         EXPECT_EQ(r.status, 3);
@@ -301,5 +302,5 @@ TEST(ToolErrors, ExportReportsAnUnwritableOutput) {
     const std::vector<std::uint8_t> bytes = toolrun::read_file(written);
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "glTF");
-    EXPECT_EQ(mdlw::get_i32(bytes, 8), static_cast<std::int32_t>(bytes.size()));
+    EXPECT_EQ(model_writer::get_i32(bytes, 8), static_cast<std::int32_t>(bytes.size()));
 }

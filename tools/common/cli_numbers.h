@@ -6,10 +6,9 @@
 
 #include <string>
 
-namespace tools {
+#include "tools/common/exit_status.h"
 
-constexpr int kExitBadFile = 1;
-constexpr int kExitBadOption = 2;
+namespace tools {
 
 // Whole-string parses; false for trailing text, overflow or non-finite values.
 bool parse_int(const char* text, int& out);

@@ -13,7 +13,7 @@
 #include "pose/pose.h"
 #include "tools/export/export_model.h"
 
-namespace gltfx {
+namespace gltf_export {
 
 namespace {
 
@@ -178,4 +178,4 @@ AnimationOut export_animation(ModelInstance& m, int sequence, double size) {
     return out;
 }
 
-}  // namespace gltfx
+}  // namespace gltf_export

@@ -10,7 +10,7 @@
 
 #include "pose/model_instance.h"
 
-namespace gltfx {
+namespace gltf_export {
 
 struct BoneNode {
     std::string name;  // valid UTF-8
@@ -96,4 +96,4 @@ std::vector<std::uint8_t> glb_bytes(const ExportModel& model);
 // when the encoder fails.
 bool encode_png_rgb(int width, int height, const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& out);
 
-}  // namespace gltfx
+}  // namespace gltf_export

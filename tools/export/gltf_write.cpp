@@ -8,7 +8,7 @@
 
 #include "tools/export/export_model.h"
 
-namespace gltfx {
+namespace gltf_export {
 
 namespace {
 
@@ -110,20 +110,19 @@ void add_primitive(Layout& l, const Primitive& p, Json& out) {
     out.push_back({{"attributes", attributes}, {"indices", indices}, {"material", p.material}, {"mode", 4}});
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> glb_bytes(const ExportModel& model) {
-    Layout l;
-    l.doc["asset"] = {{"version", "2.0"}, {"generator", "penwick-export"}};
+// The document's header: the asset record, the one extension a flat
+// texture needs, and the default scene.
+void add_asset(Json& doc, const ExportModel& model) {
+    doc["asset"] = {{"version", "2.0"}, {"generator", "penwick-export"}};
     const bool unlit = std::any_of(model.textures.begin(), model.textures.end(),
                                    [](const TextureOut& t) { return (t.flags & mdl::TEX_FLAT) != 0; });
-    if (unlit) l.doc["extensionsUsed"] = Json::array({"KHR_materials_unlit"});
-    l.doc["scene"] = 0;
+    if (unlit) doc["extensionsUsed"] = Json::array({"KHR_materials_unlit"});
+    doc["scene"] = 0;
+}
 
-    // Nodes: the bones first, so that joint j is node j; then the axis node;
-    // then one node per mesh.
-    const int bones = int(model.bones.size());
-    const int axis = bones;
+// The bones first, so that joint j is node j, then the axis node (node
+// `bones`), which holds the root bones as its children.
+Json skeleton_nodes(const ExportModel& model) {
     Json nodes = Json::array();
     for (const BoneNode& b : model.bones) {
         nodes.push_back(
@@ -132,8 +131,8 @@ std::vector<std::uint8_t> glb_bytes(const ExportModel& model) {
     Json axis_node = {{"name", model.name}, {"rotation", Json::array()}};
     for (double c : kAxisRotation) axis_node["rotation"].push_back(c);
     Json roots = Json::array();
-    for (int i = 0; i < bones; ++i) {
-        const int parent = model.bones[std::size_t(i)].parent;
+    for (std::size_t i = 0; i < model.bones.size(); ++i) {
+        const int parent = model.bones[i].parent;
         if (parent < 0) {
             roots.push_back(i);
         } else {
@@ -144,7 +143,12 @@ std::vector<std::uint8_t> glb_bytes(const ExportModel& model) {
     }
     if (!roots.empty()) axis_node["children"] = roots;
     nodes.push_back(axis_node);
+    return nodes;
+}
 
+// Meshes, nodes and the scene: one node per mesh after the skeleton's.
+void add_meshes_and_nodes(Layout& l, const ExportModel& model, int axis) {
+    Json nodes = skeleton_nodes(model);
     Json scene_nodes = Json::array({axis});
     if (!model.meshes.empty()) {
         Json meshes = Json::array();
@@ -161,65 +165,74 @@ std::vector<std::uint8_t> glb_bytes(const ExportModel& model) {
     }
     l.doc["nodes"] = nodes;
     l.doc["scenes"] = Json::array({{{"nodes", scene_nodes}}});
+}
 
-    // The skin binds the meshes; a model with nothing to draw has none.
-    if (bones > 0 && !model.meshes.empty()) {
-        std::vector<float> ibm;
-        for (const BoneNode& b : model.bones) ibm.insert(ibm.end(), b.inverse_bind, b.inverse_bind + 16);
-        Json joints = Json::array();
-        for (int i = 0; i < bones; ++i) joints.push_back(i);
-        l.doc["skins"] = Json::array({{{"inverseBindMatrices", l.add_floats(ibm, 16, "MAT4", 0, false)},
-                                       {"skeleton", axis},
-                                       {"joints", joints}}});
+// The skin binds the meshes; a model with nothing to draw has none.
+void add_skin(Layout& l, const ExportModel& model, int axis) {
+    if (model.bones.empty() || model.meshes.empty()) return;
+    std::vector<float> ibm;
+    for (const BoneNode& b : model.bones) ibm.insert(ibm.end(), b.inverse_bind, b.inverse_bind + 16);
+    Json joints = Json::array();
+    for (std::size_t i = 0; i < model.bones.size(); ++i) joints.push_back(i);
+    l.doc["skins"] = Json::array(
+        {{{"inverseBindMatrices", l.add_floats(ibm, 16, "MAT4", 0, false)}, {"skeleton", axis}, {"joints", joints}}});
+}
+
+// Images, the one sampler, textures and materials: texture i is image i
+// and material i.
+void add_materials(Layout& l, const ExportModel& model) {
+    if (model.textures.empty()) return;
+    Json images = Json::array(), textures = Json::array(), materials = Json::array();
+    for (std::size_t i = 0; i < model.textures.size(); ++i) {
+        const TextureOut& t = model.textures[i];
+        const std::string name = "texture " + std::to_string(i);
+        images.push_back(
+            {{"name", name}, {"mimeType", "image/png"}, {"bufferView", l.add_view(t.png.data(), t.png.size(), 0)}});
+        textures.push_back({{"name", name}, {"sampler", 0}, {"source", i}});
+        Json material = {{"name", name},
+                         {"pbrMetallicRoughness",
+                          {{"baseColorTexture", {{"index", i}}}, {"metallicFactor", 0.0}, {"roughnessFactor", 1.0}}},
+                         {"doubleSided", true}};
+        if (t.flags & mdl::TEX_FLAT) material["extensions"] = {{"KHR_materials_unlit", Json::object()}};
+        if (t.flags & mdl::TEX_CHROME) material["extras"] = {{"chrome", true}};
+        materials.push_back(material);
     }
+    l.doc["images"] = images;
+    l.doc["samplers"] =
+        Json::array({{{"magFilter", kLinear}, {"minFilter", kLinear}, {"wrapS", kRepeat}, {"wrapT", kRepeat}}});
+    l.doc["textures"] = textures;
+    l.doc["materials"] = materials;
+}
 
-    if (!model.textures.empty()) {
-        Json images = Json::array(), textures = Json::array(), materials = Json::array();
-        for (std::size_t i = 0; i < model.textures.size(); ++i) {
-            const TextureOut& t = model.textures[i];
-            const std::string name = "texture " + std::to_string(i);
-            images.push_back(
-                {{"name", name}, {"mimeType", "image/png"}, {"bufferView", l.add_view(t.png.data(), t.png.size(), 0)}});
-            textures.push_back({{"name", name}, {"sampler", 0}, {"source", i}});
-            Json material = {
-                {"name", name},
-                {"pbrMetallicRoughness",
-                 {{"baseColorTexture", {{"index", i}}}, {"metallicFactor", 0.0}, {"roughnessFactor", 1.0}}},
-                {"doubleSided", true}};
-            if (t.flags & mdl::TEX_FLAT) material["extensions"] = {{"KHR_materials_unlit", Json::object()}};
-            if (t.flags & mdl::TEX_CHROME) material["extras"] = {{"chrome", true}};
-            materials.push_back(material);
-        }
-        l.doc["images"] = images;
-        l.doc["samplers"] =
-            Json::array({{{"magFilter", kLinear}, {"minFilter", kLinear}, {"wrapS", kRepeat}, {"wrapT", kRepeat}}});
-        l.doc["textures"] = textures;
-        l.doc["materials"] = materials;
-    }
-
-    if (bones > 0 && !model.animations.empty()) {
-        Json animations = Json::array();
-        for (const AnimationOut& a : model.animations) {
-            const int input = l.add_floats(a.times, 1, "SCALAR", 0, true);
-            Json samplers = Json::array(), channels = Json::array();
-            for (int b = 0; b < bones; ++b) {
-                const std::pair<const char*, const std::vector<float>*> paths[] = {
-                    {"translation", &a.translations[std::size_t(b)]}, {"rotation", &a.rotations[std::size_t(b)]}};
-                for (const auto& [path, values] : paths) {
-                    const bool vec3 = std::strcmp(path, "translation") == 0;
-                    const int output = l.add_floats(*values, vec3 ? 3 : 4, vec3 ? "VEC3" : "VEC4", 0, false);
-                    samplers.push_back({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
-                    channels.push_back({{"sampler", samplers.size() - 1}, {"target", {{"node", b}, {"path", path}}}});
-                }
+// One animation per exported sequence: a translation and a rotation channel
+// for every bone, all sharing the sequence's key times.
+void add_animations(Layout& l, const ExportModel& model) {
+    const int bones = int(model.bones.size());
+    if (bones == 0 || model.animations.empty()) return;
+    Json animations = Json::array();
+    for (const AnimationOut& a : model.animations) {
+        const int input = l.add_floats(a.times, 1, "SCALAR", 0, true);
+        Json samplers = Json::array(), channels = Json::array();
+        for (int b = 0; b < bones; ++b) {
+            const std::pair<const char*, const std::vector<float>*> paths[] = {
+                {"translation", &a.translations[std::size_t(b)]}, {"rotation", &a.rotations[std::size_t(b)]}};
+            for (const auto& [path, values] : paths) {
+                const bool vec3 = std::strcmp(path, "translation") == 0;
+                const int output = l.add_floats(*values, vec3 ? 3 : 4, vec3 ? "VEC3" : "VEC4", 0, false);
+                samplers.push_back({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
+                channels.push_back({{"sampler", samplers.size() - 1}, {"target", {{"node", b}, {"path", path}}}});
             }
-            animations.push_back({{"name", a.name},
-                                  {"channels", channels},
-                                  {"samplers", samplers},
-                                  {"extras", {{"sequence", a.sequence}}}});
         }
-        l.doc["animations"] = animations;
+        animations.push_back(
+            {{"name", a.name}, {"channels", channels}, {"samplers", samplers}, {"extras", {{"sequence", a.sequence}}}});
     }
+    l.doc["animations"] = animations;
+}
 
+// The container: a 12-byte header, the JSON chunk padded with spaces and
+// the binary chunk padded with zeros; empty when the whole would not fit
+// the 32-bit length binary glTF counts in.
+std::vector<std::uint8_t> glb_container(Layout& l) {
     while (l.bin.size() % 4) l.bin.push_back(0);
     if (!l.bin.empty()) l.doc["buffers"] = Json::array({{{"byteLength", l.bin.size()}}});
 
@@ -231,7 +244,6 @@ std::vector<std::uint8_t> glb_bytes(const ExportModel& model) {
         for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
     };
     const std::size_t total = 12 + 8 + json.size() + (l.bin.empty() ? 0 : 8 + l.bin.size());
-    // Binary glTF counts its length in 32 bits.
     if (total > 0xFFFFFFFFu) return {};
     put_u32(0x46546C67);  // "glTF"
     put_u32(2);
@@ -247,4 +259,19 @@ std::vector<std::uint8_t> glb_bytes(const ExportModel& model) {
     return out;
 }
 
-}  // namespace gltfx
+}  // namespace
+
+// Sections in the order the document lists them; the buffer views and
+// accessors fall in where the first primitive adds them.
+std::vector<std::uint8_t> glb_bytes(const ExportModel& model) {
+    Layout l;
+    add_asset(l.doc, model);
+    const int axis = int(model.bones.size());
+    add_meshes_and_nodes(l, model, axis);
+    add_skin(l, model, axis);
+    add_materials(l, model);
+    add_animations(l, model);
+    return glb_container(l);
+}
+
+}  // namespace gltf_export

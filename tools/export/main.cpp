@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kExitUnwritable = 3;
-
 void usage(std::FILE* out) {
     std::fputs(
         "usage: penwick-export MODEL.mdl -o OUT.glb [--body B] [--sequence N|NAME]...\n"
@@ -92,30 +90,30 @@ int main(int argc, char** argv) {
                           " bodies");
     }
 
-    gltfx::ExportModel out;
-    out.name = gltfx::model_name(path);
-    gltfx::export_skeleton(model, out);
-    gltfx::export_meshes(model, body, out);
+    gltf_export::ExportModel out;
+    out.name = gltf_export::model_name(path);
+    gltf_export::export_skeleton(model, out);
+    gltf_export::export_meshes(model, body, out);
     std::string error;
-    if (!gltfx::export_textures(model, out, error)) {
+    if (!gltf_export::export_textures(model, out, error)) {
         std::fprintf(stderr, "penwick-export: %s\n", error.c_str());
-        return kExitUnwritable;
+        return tools::kExitNoOutput;
     }
-    const double size = gltfx::model_size(out);
-    for (int s : sequences) out.animations.push_back(gltfx::export_animation(model, s, size));
+    const double size = gltf_export::model_size(out);
+    for (int s : sequences) out.animations.push_back(gltf_export::export_animation(model, s, size));
 
-    if (const std::string part = gltfx::non_finite_part(out); !part.empty()) {
+    if (const std::string part = gltf_export::non_finite_part(out); !part.empty()) {
         std::fprintf(stderr, "penwick-export: %s is not a finite number, which glTF cannot hold\n", part.c_str());
-        return kExitUnwritable;
+        return tools::kExitNoOutput;
     }
-    const std::vector<std::uint8_t> glb = gltfx::glb_bytes(out);
+    const std::vector<std::uint8_t> glb = gltf_export::glb_bytes(out);
     if (glb.empty()) {
         std::fprintf(stderr, "penwick-export: the export would pass binary glTF's limit of 4 GiB\n");
-        return kExitUnwritable;
+        return tools::kExitNoOutput;
     }
     if (!tools::write_file_whole(out_path, glb, error)) {
         std::fprintf(stderr, "penwick-export: %s\n", error.c_str());
-        return kExitUnwritable;
+        return tools::kExitNoOutput;
     }
     return 0;
 }

@@ -9,7 +9,7 @@
 #include "render/submodel_passes.h"
 #include "tools/export/export_model.h"
 
-namespace gltfx {
+namespace gltf_export {
 
 namespace {
 
@@ -326,4 +326,4 @@ double model_size(const ExportModel& model) {
                      (hi[2] - lo[2]) * (hi[2] - lo[2]));
 }
 
-}  // namespace gltfx
+}  // namespace gltf_export

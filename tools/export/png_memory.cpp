@@ -5,7 +5,7 @@
 
 #include "tools/export/export_model.h"
 
-namespace gltfx {
+namespace gltf_export {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool encode_png_rgb(int width, int height, const std::vector<std::uint8_t>& rgb,
     return encoded;
 }
 
-}  // namespace gltfx
+}  // namespace gltf_export

@@ -10,7 +10,7 @@
 #include "model/model_loader.h"
 #include "tools/common/output_file.h"
 
-namespace mdlw {
+namespace model_writer {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -312,4 +312,4 @@ void put_i16(std::vector<std::uint8_t>& bytes, std::size_t at, std::int16_t v) {
 void put_f32(std::vector<std::uint8_t>& bytes, std::size_t at, float v) { mdl::store<float>(bytes.data() + at, v); }
 std::int32_t get_i32(const std::vector<std::uint8_t>& bytes, std::size_t at) { return mdl::load_i32(bytes.data() + at); }
 
-}  // namespace mdlw
+}  // namespace model_writer

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace mdlw {
+namespace model_writer {
 
 using Stream = std::vector<std::int16_t>;  // raw 2-byte entries of a value stream
 
@@ -143,4 +143,4 @@ void put_i16(std::vector<std::uint8_t>& bytes, std::size_t at, std::int16_t v);
 void put_f32(std::vector<std::uint8_t>& bytes, std::size_t at, float v);
 std::int32_t get_i32(const std::vector<std::uint8_t>& bytes, std::size_t at);
 
-}  // namespace mdlw
+}  // namespace model_writer

@@ -3,11 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "tools/common/exit_status.h"
 #include "tools/sample/sample_model.h"
 
 namespace {
-
-constexpr int kExitCannotWrite = 3;  // as penwick-shot for an output it cannot write
 
 void usage(std::FILE* out) {
     std::fprintf(out,
@@ -27,18 +26,18 @@ int main(int argc, char** argv) {
     }
     if (argc != 2 || argv[1][0] == '-') {
         usage(stderr);
-        return 2;
+        return tools::kExitBadOption;
     }
     std::string path = argv[1];
     if (path.size() < 5) {
         std::fprintf(stderr, "penwick-sample: %s: the path needs a name before its four-character extension\n",
                      path.c_str());
-        return 2;
+        return tools::kExitBadOption;
     }
     std::string error;
-    if (!mdlw::write_files(mdlw::build(sample::sample_model()), path, error)) {
+    if (!model_writer::write_files(model_writer::build(sample::sample_model()), path, error)) {
         std::fprintf(stderr, "penwick-sample: %s\n", error.c_str());
-        return kExitCannotWrite;
+        return tools::kExitNoOutput;
     }
     return 0;
 }

@@ -125,14 +125,14 @@ void SubmodelBuilder::box(int bone, const Box& shape, const TexRect& tex) {
     }
 }
 
-mdlw::Submodel SubmodelBuilder::finish(const char* name) const {
-    mdlw::Submodel sm;
+model_writer::Submodel SubmodelBuilder::finish(const char* name) const {
+    model_writer::Submodel sm;
     sm.name = name;
     sm.vertex_bones = vertex_bones_;
     sm.vertices = vertices_;
     int normal_base = 0;
     for (const Bucket& b : buckets_) {
-        mdlw::Mesh mesh;
+        model_writer::Mesh mesh;
         mesh.skin_ref = b.skin_ref;
         mesh.normal_count = static_cast<std::int32_t>(b.normals.size());
         // Normal indices count across the whole submodel, mesh after mesh.
@@ -141,8 +141,8 @@ mdlw::Submodel SubmodelBuilder::finish(const char* name) const {
             int count = std::abs(b.commands[i]);
             mesh.commands.push_back(b.commands[i++]);
             for (int v = 0; v < count; ++v, i += 4) {
-                mdlw::push_vertex(mesh.commands, b.commands[i], b.commands[i + 1] + normal_base, b.commands[i + 2],
-                                  b.commands[i + 3]);
+                model_writer::push_vertex(mesh.commands, b.commands[i], b.commands[i + 1] + normal_base,
+                                          b.commands[i + 2], b.commands[i + 3]);
             }
         }
         mesh.commands.push_back(0);

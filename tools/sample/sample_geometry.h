@@ -57,13 +57,13 @@ public:
     void lathe(int bone, const Lathe& shape, const TexRect& tex);
     void box(int bone, const Box& shape, const TexRect& tex);
 
-    mdlw::Submodel finish(const char* name) const;
+    model_writer::Submodel finish(const char* name) const;
 
 private:
     struct Bucket {
         int skin_ref = 0;
         std::vector<std::uint8_t> normal_bones;
-        std::vector<mdlw::Vec> normals;
+        std::vector<model_writer::Vec> normals;
         std::vector<std::int16_t> commands;  // normal indices local to the bucket
     };
 
@@ -73,7 +73,7 @@ private:
 
     std::vector<V3> rest_;
     std::vector<std::uint8_t> vertex_bones_;
-    std::vector<mdlw::Vec> vertices_;
+    std::vector<model_writer::Vec> vertices_;
     std::vector<Bucket> buckets_;
 };
 

@@ -105,13 +105,13 @@ void arm(SubmodelBuilder& b, double y, int upper, int fore, int hand) {
     b.lathe(hand, mitt, kRubber);
 }
 
-mdlw::Submodel stand_submodel() {
+model_writer::Submodel stand_submodel() {
     SubmodelBuilder b(bone_rest_positions());
     pedestal(b);
     return b.finish("stand");
 }
 
-mdlw::Submodel legs_submodel() {
+model_writer::Submodel legs_submodel() {
     SubmodelBuilder b(bone_rest_positions());
     leg(b, 10, BONE_THIGH_L, BONE_SHIN_L, BONE_FOOT_L);
     leg(b, -10, BONE_THIGH_R, BONE_SHIN_R, BONE_FOOT_R);
@@ -131,7 +131,7 @@ mdlw::Submodel legs_submodel() {
     return b.finish("legs");
 }
 
-mdlw::Submodel torso_submodel() {
+model_writer::Submodel torso_submodel() {
     SubmodelBuilder b(bone_rest_positions());
     Lathe chest = lathe(at(0, 0, 74), kUp, {}, 20);
     chest.scale_a = 0.78;
@@ -152,7 +152,7 @@ mdlw::Submodel torso_submodel() {
     return b.finish("torso");
 }
 
-mdlw::Submodel dome_head() {
+model_writer::Submodel dome_head() {
     SubmodelBuilder b(bone_rest_positions());
     Lathe head = lathe(at(0, 0, 101), kUp, {}, 20);
     head.profile = {{{0, 0}, {13, 0}}};
@@ -174,7 +174,7 @@ mdlw::Submodel dome_head() {
     return b.finish("dome");
 }
 
-mdlw::Submodel lantern_head() {
+model_writer::Submodel lantern_head() {
     SubmodelBuilder b(bone_rest_positions());
     b.box(BONE_HEAD, {at(1, 0, 112), {11, 11, 10.5}}, kPanels);
     b.box(BONE_HEAD, {at(1, 0, 123), {9, 9, 0.6}}, kGrille);  // lid
@@ -191,7 +191,7 @@ mdlw::Submodel lantern_head() {
     return b.finish("lantern");
 }
 
-mdlw::Submodel backpack() {
+model_writer::Submodel backpack() {
     SubmodelBuilder b(bone_rest_positions());
     b.box(BONE_CHEST, {at(-18.5, 0, 87), {4.5, 12.5, 10}}, kGrille);
     Profile tank = {{{0, 0}, {3.4, 0.6}, {4.8, 2.6}, {4.8, 17.4}, {3.4, 19.4}, {0, 20}}};
@@ -204,7 +204,7 @@ mdlw::Submodel backpack() {
     return b.finish("backpack");
 }
 
-mdlw::Submodel radar() {
+model_writer::Submodel radar() {
     SubmodelBuilder b(bone_rest_positions());
     // The mast rises behind the left shoulder so the dish shows beside the head.
     const V3 pivot{-16, 14, 114};
@@ -224,8 +224,8 @@ mdlw::Submodel radar() {
 
 }  // namespace
 
-mdlw::Model sample_model() {
-    mdlw::Model m;
+model_writer::Model sample_model() {
+    model_writer::Model m;
     m.bones = sample_bones();
     m.controllers = sample_controllers();
     m.sequences = sample_sequences();

@@ -11,6 +11,6 @@ namespace sample {
 
 constexpr const char* kSampleFileName = "tinker.mdl";
 
-mdlw::Model sample_model();
+model_writer::Model sample_model();
 
 }  // namespace sample

@@ -64,10 +64,10 @@ std::int16_t quantise(double v, double step) { return static_cast<std::int16_t>(
 
 // Samples `pose` at every frame and run-length compresses each channel that
 // the pose touches; the others stay unanimated (channel offset 0).
-mdlw::Animation sample_animation(int frame_count, const PoseFn& pose) {
+model_writer::Animation sample_animation(int frame_count, const PoseFn& pose) {
     std::vector<Frame> frames(static_cast<std::size_t>(frame_count));
     for (int f = 0; f < frame_count; ++f) pose(f, frames[static_cast<std::size_t>(f)]);
-    mdlw::Animation anim;
+    model_writer::Animation anim;
     anim.bones.resize(BONE_COUNT);
     for (std::size_t b = 0; b < BONE_COUNT; ++b) {
         for (std::size_t c = 0; c < 6; ++c) {
@@ -79,7 +79,7 @@ mdlw::Animation sample_animation(int frame_count, const PoseFn& pose) {
                 per_frame.push_back(c < 3 ? quantise(fr.value[b][c] * kFigureScale, kPositionStep)
                                           : quantise(fr.value[b][c], kRotationStep));
             }
-            anim.bones[b][c] = mdlw::compress(per_frame);
+            anim.bones[b][c] = model_writer::compress(per_frame);
         }
     }
     return anim;
@@ -105,8 +105,8 @@ double keyed(double f, std::initializer_list<std::pair<double, double>> keys) {
     return k[keys.size() - 1].second;
 }
 
-mdlw::Sequence make_sequence(const char* name, float fps, int frame_count) {
-    mdlw::Sequence s;
+model_writer::Sequence make_sequence(const char* name, float fps, int frame_count) {
+    model_writer::Sequence s;
     s.name = name;
     s.fps = fps;
     s.frame_count = frame_count;
@@ -114,8 +114,8 @@ mdlw::Sequence make_sequence(const char* name, float fps, int frame_count) {
 }
 
 // Idle: breathing, a look to either side with pauses, the dish turning once.
-mdlw::Sequence idle() {
-    mdlw::Sequence s = make_sequence("idle", 12, 49);
+model_writer::Sequence idle() {
+    model_writer::Sequence s = make_sequence("idle", 12, 49);
     s.anims.push_back(sample_animation(s.frame_count, [](int f, Frame& p) {
         double phase = kTurn * f / 48;
         double breath = std::sin(phase * 2);
@@ -134,8 +134,8 @@ mdlw::Sequence idle() {
 
 // Walk: a gait cycle of 32 frames, walked on the spot. The pelvis carries the
 // forward travel in x, which the sequence's motion flag takes out again.
-mdlw::Sequence walk() {
-    mdlw::Sequence s = make_sequence("walk", 30, 33);
+model_writer::Sequence walk() {
+    model_writer::Sequence s = make_sequence("walk", 30, 33);
     s.motion_flags = mdl::MOTION_X;
     s.motion_bone = BONE_PELVIS;
     s.anims.push_back(sample_animation(s.frame_count, [](int f, Frame& p) {
@@ -173,8 +173,8 @@ mdlw::Sequence walk() {
 // Aim: four stored animations spanning yaw (blend axis 0) and pitch (axis 1),
 // each from -45 to 45 degrees; the viewer shows the blend of value 0, aiming
 // straight ahead.
-mdlw::Sequence aim() {
-    mdlw::Sequence s = make_sequence("aim", 15, 31);
+model_writer::Sequence aim() {
+    model_writer::Sequence s = make_sequence("aim", 15, 31);
     s.blend_count = 4;
     s.blend_type = {mdl::CTL_TURN_Z, mdl::CTL_TURN_Y};
     s.blend_start = {-45, -45};
@@ -217,8 +217,8 @@ mdlw::Sequence aim() {
 
 // Scan: kept in the first sequence-group file. The head sweeps from side to
 // side on top of the head-turn controller, and the dish spins twice.
-mdlw::Sequence scan() {
-    mdlw::Sequence s = make_sequence("scan", 15, 61);
+model_writer::Sequence scan() {
+    model_writer::Sequence s = make_sequence("scan", 15, 61);
     s.group = 1;
     s.anims.push_back(sample_animation(s.frame_count, [](int f, Frame& p) {
         double phase = kTurn * f / 60;
@@ -242,8 +242,8 @@ mdlw::Sequence scan() {
 }
 
 // Wave: the right arm raised to the side, the forearm waving three times.
-mdlw::Sequence wave() {
-    mdlw::Sequence s = make_sequence("wave", 20, 41);
+model_writer::Sequence wave() {
+    model_writer::Sequence s = make_sequence("wave", 20, 41);
     s.anims.push_back(sample_animation(s.frame_count, [](int f, Frame& p) {
         double phase = kTurn * f / 40;
         p.set(BONE_ARM_R, RX, -2.3 - 0.05 * std::sin(phase));
@@ -273,10 +273,10 @@ std::vector<V3> bone_rest_positions() {
     return rest;
 }
 
-std::vector<mdlw::Bone> sample_bones() {
-    std::vector<mdlw::Bone> bones;
+std::vector<model_writer::Bone> sample_bones() {
+    std::vector<model_writer::Bone> bones;
     for (const BoneDef& def : kBones) {
-        mdlw::Bone b;
+        model_writer::Bone b;
         b.name = def.name;
         b.parent = def.parent;
         b.base = {float(def.offset.x * kFigureScale),
@@ -294,7 +294,7 @@ std::vector<mdlw::Bone> sample_bones() {
     return bones;
 }
 
-std::vector<mdlw::Controller> sample_controllers() {
+std::vector<model_writer::Controller> sample_controllers() {
     return {
         {mdl::CTL_TURN_Z, -90, 90, 0},
         {mdl::CTL_TURN_Z | mdl::CTL_WRAP, 0, 360, 1},
@@ -302,6 +302,6 @@ std::vector<mdlw::Controller> sample_controllers() {
     };
 }
 
-std::vector<mdlw::Sequence> sample_sequences() { return {idle(), walk(), aim(), scan(), wave()}; }
+std::vector<model_writer::Sequence> sample_sequences() { return {idle(), walk(), aim(), scan(), wave()}; }
 
 }  // namespace sample

@@ -41,10 +41,10 @@ constexpr double kFigureScale = 0.86;
 constexpr double kRotationStep = 0.0005;  // radians per stored unit: +-16 rad
 constexpr double kPositionStep = 0.01;    // model units per stored unit
 
-std::vector<mdlw::Bone> sample_bones();
+std::vector<model_writer::Bone> sample_bones();
 // Rest position of every bone in model space.
 std::vector<V3> bone_rest_positions();
-std::vector<mdlw::Controller> sample_controllers();
-std::vector<mdlw::Sequence> sample_sequences();
+std::vector<model_writer::Controller> sample_controllers();
+std::vector<model_writer::Sequence> sample_sequences();
 
 }  // namespace sample

@@ -14,7 +14,7 @@ struct Rgb {
 
 // Fills palette entries [first, first + count) with a ramp through `stops`,
 // evenly spaced; the first entry takes stops[0], the last the final stop.
-void ramp(mdlw::Texture& t, int first, int count, std::initializer_list<Rgb> stops) {
+void ramp(model_writer::Texture& t, int first, int count, std::initializer_list<Rgb> stops) {
     const Rgb* s = stops.begin();
     const int n = static_cast<int>(stops.size());
     for (int i = 0; i < count; ++i) {
@@ -49,8 +49,8 @@ std::uint8_t level(int first, int count, double shade) {
     return static_cast<std::uint8_t>(first + static_cast<int>(shade * (count - 1) + 0.5));
 }
 
-mdlw::Texture blank(const char* name, int flags, int width, int height) {
-    mdlw::Texture t;
+model_writer::Texture blank(const char* name, int flags, int width, int height) {
+    model_writer::Texture t;
     t.name = name;
     t.flags = flags;
     t.width = width;
@@ -61,8 +61,8 @@ mdlw::Texture blank(const char* name, int flags, int width, int height) {
 
 }  // namespace
 
-mdlw::Texture paint_texture() {
-    mdlw::Texture t = blank("paint", 0, 128, 128);
+model_writer::Texture paint_texture() {
+    model_writer::Texture t = blank("paint", 0, 128, 128);
     // 0-159 tangerine paint, 160-191 hazard yellow, 192-223 charcoal, 224-255 steel.
     ramp(t, 0, 160, {{70, 26, 12}, {196, 92, 30}, {244, 140, 52}, {255, 214, 150}});
     ramp(t, 160, 32, {{150, 110, 10}, {255, 204, 40}, {255, 240, 150}});
@@ -114,8 +114,8 @@ mdlw::Texture paint_texture() {
     return t;
 }
 
-mdlw::Texture rubber_texture() {
-    mdlw::Texture t = blank("rubber", 0, 64, 32);
+model_writer::Texture rubber_texture() {
+    model_writer::Texture t = blank("rubber", 0, 64, 32);
     ramp(t, 0, 256, {{10, 10, 14}, {44, 46, 58}, {92, 96, 116}, {150, 156, 176}});
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 64; ++x) {
@@ -128,8 +128,8 @@ mdlw::Texture rubber_texture() {
     return t;
 }
 
-mdlw::Texture chrome_texture() {
-    mdlw::Texture t = blank("chrome", mdl::TEX_CHROME, 64, 64);
+model_writer::Texture chrome_texture() {
+    model_writer::Texture t = blank("chrome", mdl::TEX_CHROME, 64, 64);
     // Reflection of a sky above (0-127) and a warm floor below (128-255).
     ramp(t, 0, 128, {{40, 48, 70}, {110, 134, 170}, {196, 220, 246}, {255, 255, 255}});
     ramp(t, 128, 128, {{28, 22, 20}, {96, 80, 70}, {170, 160, 150}, {240, 236, 230}});
@@ -150,8 +150,8 @@ mdlw::Texture chrome_texture() {
     return t;
 }
 
-mdlw::Texture glow_texture() {
-    mdlw::Texture t = blank("glow", mdl::TEX_FLAT, 32, 16);
+model_writer::Texture glow_texture() {
+    model_writer::Texture t = blank("glow", mdl::TEX_FLAT, 32, 16);
     ramp(t, 0, 256, {{0, 40, 60}, {0, 150, 190}, {90, 240, 255}, {255, 255, 255}});
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 32; ++x) {

@@ -11,9 +11,9 @@ constexpr int SKIN_RUBBER = 1;  // 64 x 32: ribbed dark rubber
 constexpr int SKIN_CHROME = 2;  // 64 x 64: polished steel, chrome-mapped
 constexpr int SKIN_GLOW = 3;    // 32 x 16: glowing lens, flat-lit
 
-mdlw::Texture paint_texture();
-mdlw::Texture rubber_texture();
-mdlw::Texture chrome_texture();
-mdlw::Texture glow_texture();
+model_writer::Texture paint_texture();
+model_writer::Texture rubber_texture();
+model_writer::Texture chrome_texture();
+model_writer::Texture glow_texture();
 
 }  // namespace sample

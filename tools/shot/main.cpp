@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kExitNoRender = 3;
 constexpr int kMaxSide = 4096;
 
 void usage(std::FILE* out) {
@@ -102,7 +101,7 @@ int main(int argc, char** argv) {
     capture::OffscreenContext context;
     if (!capture::make_offscreen_context(width, height, backend, context, error)) {
         std::fprintf(stderr, "penwick-shot: %s\n", error.c_str());
-        return kExitNoRender;
+        return tools::kExitNoOutput;
     }
     // Loading uploads the textures, so the context comes first, as in the viewer.
     // Large (the group buffers, the pose state, the submodel scratch arrays):
@@ -137,7 +136,7 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> rgb = capture::capture_frame(model, draw_context, v, width, height);
     if (!capture::write_png_rgb(out_path, width, height, rgb, error)) {
         std::fprintf(stderr, "penwick-shot: %s\n", error.c_str());
-        return kExitNoRender;
+        return tools::kExitNoOutput;
     }
     return 0;
 }
