@@ -20,8 +20,8 @@
 #include "inspect/scene.h"
 #include "inspect/script.h"
 #include "model/texture_upload.h"
-#include "shell/frame_clock.h"
-#include "shell/input_rules.h"
+#include "view_rules/frame_clock.h"
+#include "view_rules/input_rules.h"
 #include "tools/common/cli_numbers.h"
 
 namespace {
@@ -171,17 +171,16 @@ void on_window_passive_motion(int x, int y) { app.pending_mouse.push_back({false
 
 void on_window_wheel(int button, int direction, int x, int y) {
     ImGui_ImplGLUT_MouseWheelFunc(button, direction, x, y);
-    std::int32_t unused_counter = 0;
-    if (in_view_area(x)) apply_key(direction > 0 ? 'x' : 'z', x, app.camera_view, *app.inspector.model, unused_counter);
+    if (in_view_area(x)) zoom_step(app.camera_view, direction > 0 ? +1 : -1, x);
 }
 
 void on_window_key(unsigned char key, int x, int y) {
     ImGui_ImplGLUT_KeyboardFunc(key, x, y);
     if (ImGui::GetIO().WantCaptureKeyboard) return;
-    std::int32_t unused_counter = 0;
     if (key == ' ') app.inspector.settings.playing = !app.inspector.settings.playing;
     // The viewer's zoom keys; its sequence and body keys are the panels' here.
-    if (key == 'z' || key == 'x') apply_key(key, x, app.camera_view, *app.inspector.model, unused_counter);
+    if (key == 'x') zoom_step(app.camera_view, +1, x);
+    if (key == 'z') zoom_step(app.camera_view, -1, x);
 }
 
 void on_window_special(int key, int x, int y) {

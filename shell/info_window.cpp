@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "shell/info_panel.h"
 #include "shell/viewer.h"
+#include "view_rules/info_rows.h"
 
 namespace {
 
@@ -13,23 +13,6 @@ constexpr float kRowY[kInfoRowCount] = {-0.9f, -0.6f, -0.3f, 0.0f, 0.3f};
 constexpr float kTextX = -0.95f;
 
 }  // namespace
-
-float info_row_y(int row) { return kRowY[row]; }
-
-void format_info_row(int row, const ModelInstance& m, char (&text)[kInfoTextSize]) {
-    switch (row) {
-    case 0: {
-        const std::string_view name = m.sequence_name();  // at most 32 bytes
-        std::snprintf(text, sizeof text, "Current Sequencename: %.*s", int(name.size()), name.data());
-        break;
-    }
-    case 1: std::snprintf(text, sizeof text, "Length of Sequence (milliseconds): %d", m.sequence_length_ms()); break;
-    case 2: std::snprintf(text, sizeof text, "Current Body: %d", m.body()); break;
-    case 3: std::snprintf(text, sizeof text, "Total amount of different bodies: %d", m.body_total()); break;
-    case 4: std::snprintf(text, sizeof text, "Total amount of different sequences: %d", m.sequence_total()); break;
-    default: text[0] = '\0'; break;
-    }
-}
 
 void draw_text(const char* text) {
     for (const char* c = text; *c != '\0'; ++c) {

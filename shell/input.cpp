@@ -1,12 +1,13 @@
-// The main window's keyboard and mouse callbacks: the rules of input_rules.cpp
+// The main window's keyboard and mouse callbacks: the view rules
+// (view_rules/input_rules.h)
 // plus the window-system side.
 #include <GL/freeglut.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/input_rules.h"
 #include "shell/viewer.h"
+#include "view_rules/input_rules.h"
 
 namespace {
 

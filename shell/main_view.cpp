@@ -2,8 +2,8 @@
 // the model in real time, draw, swap and ask for the next frame at once.
 #include <GL/freeglut.h>
 
-#include "shell/frame_clock.h"
 #include "shell/viewer.h"
+#include "view_rules/frame_clock.h"
 
 void render_frame() {
     const std::uint32_t now = tick_ms();

@@ -1,27 +1,17 @@
 // The viewer shell: windows, the camera view, input and the information panel.
 //
 // Everything the viewer keeps between callbacks is one Viewer, `viewer`. The
-// GLUT callbacks are thin wrappers over plain functions (input_rules.h,
-// frame_clock.h) so the rules can be tested without a window.
+// GLUT callbacks are thin wrappers over the view rules (view_rules/), which
+// run without a window.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "model/texture_upload.h"
 #include "pose/model_instance.h"
-#include "render/view.h"
-
-// The camera (render/view.h) and the pointer tracking of mouse drags.
-struct ViewState : ViewCamera {
-    std::int32_t last_x = -1;
-    std::int32_t last_y = -1;
-    std::int32_t drag_mode = 0;  // DRAG_NONE, DRAG_PAN, DRAG_ROTATE or DRAG_ZOOM
-};
-
-constexpr std::int32_t DRAG_NONE = 0;
-constexpr std::int32_t DRAG_PAN = 1;
-constexpr std::int32_t DRAG_ROTATE = 2;
-constexpr std::int32_t DRAG_ZOOM = 3;
+#include "render/draw_context.h"
+#include "view_rules/view_state.h"
 
 // The state of the running viewer. GLUT's callbacks carry no user pointer,
 // so they reach it through the one process-wide instance: the program's only

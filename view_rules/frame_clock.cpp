@@ -1,4 +1,4 @@
-#include "shell/frame_clock.h"
+#include "view_rules/frame_clock.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "shell/input_rules.h"
+#include "view_rules/input_rules.h"
 
 namespace {
 
@@ -11,6 +11,11 @@ float wrap_turn_once(float angle) {
     if (angle > 360.0f) return angle - 360.0f;
     if (angle < -360.0f) return angle + 360.0f;
     return angle;
+}
+
+void zoom_step(ViewState& v, int direction, int x) {
+    v.zoom_z = static_cast<float>(v.zoom_z + (direction > 0 ? kZoomStep : -kZoomStep));
+    v.last_x = x;
 }
 
 KeyEffect apply_key(unsigned char key, int x, ViewState& v, ModelInstance& m, std::int32_t& counter) {
@@ -38,12 +43,10 @@ KeyEffect apply_key(unsigned char key, int x, ViewState& v, ModelInstance& m, st
     case 's':
         return KEY_EFFECT_TOGGLE_INFO;
     case 'x':
-        v.zoom_z = static_cast<float>(v.zoom_z + kZoomStep);
-        v.last_x = x;
+        zoom_step(v, +1, x);
         return KEY_EFFECT_NONE;
     case 'z':
-        v.zoom_z = static_cast<float>(v.zoom_z - kZoomStep);
-        v.last_x = x;
+        zoom_step(v, -1, x);
         return KEY_EFFECT_NONE;
     default:
         return KEY_EFFECT_NONE;

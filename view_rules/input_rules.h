@@ -1,11 +1,13 @@
-// The input rules as plain functions over the view and the model's settings,
-// so they run without a window. The GLUT callbacks in input.cpp wrap them and
-// do the window-system side (redraw requests, showing and hiding, exit).
+// The viewer's input rules as plain functions over the view and the model's
+// settings, so they run without a window. A program's window callbacks wrap
+// them and do the window-system side (redraw requests, showing and hiding,
+// exit).
 #pragma once
 
 #include <cstdint>
 
-#include "shell/viewer.h"
+#include "pose/model_instance.h"
+#include "view_rules/view_state.h"
 
 // What a key leaves for the window system to do, besides the redraw that
 // every key but Escape requests.
@@ -18,6 +20,10 @@ enum KeyEffect {
 
 // Applies a key's change to the view and the model (sequence, body, zoom).
 KeyEffect apply_key(unsigned char key, int x, ViewState& v, ModelInstance& m, std::int32_t& body_counter);
+
+// One zoom step: `direction` +1 as the x key (closer), -1 as the z key. As
+// the keys do, it takes `x` as the pointer's last horizontal position.
+void zoom_step(ViewState& v, int direction, int x);
 
 // Button press or release; true when a redraw is due (a handled press).
 bool apply_button(ViewState& v, int button, int state, int x, int y);

@@ -1,4 +1,4 @@
-// The shell's rules that act on a loaded model: sequence keys, the body key
+// The view rules that act on a loaded model: sequence keys, the body key
 // after a draw has counted the bodies, the clock's first frame and the rows
 // of the information window.
 #include <gtest/gtest.h>
@@ -6,15 +6,15 @@
 #include <string>
 
 #include "model/model_loader.h"
-#include "shell/frame_clock.h"
-#include "shell/info_panel.h"
-#include "shell/input_rules.h"
+#include "view_rules/frame_clock.h"
+#include "view_rules/info_rows.h"
+#include "view_rules/input_rules.h"
 #include "tests/support/temp_dir.h"
 #include "tests/shell/fixture_model.h"
 
 namespace {
 
-class ShellWithModel : public ::testing::Test {
+class ViewRulesWithModel : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string path = testfs::temp_path("figure.mdl");
@@ -35,7 +35,7 @@ protected:
     std::int32_t counter = 0;
 };
 
-TEST_F(ShellWithModel, SequenceKeysWrapBothWays) {
+TEST_F(ViewRulesWithModel, SequenceKeysWrapBothWays) {
     apply_key('p', 0, v, m, counter);
     EXPECT_EQ(m.current_sequence(), shellfix::kSequenceCount - 1);
     apply_key('n', 0, v, m, counter);
@@ -49,7 +49,7 @@ TEST_F(ShellWithModel, SequenceKeysWrapBothWays) {
     EXPECT_EQ(m.frame, 0.0f);  // a new sequence starts at its first frame
 }
 
-TEST_F(ShellWithModel, InformationRows) {
+TEST_F(ViewRulesWithModel, InformationRows) {
     EXPECT_EQ(row(0), "Current Sequencename: idle");
     EXPECT_EQ(row(1), "Length of Sequence (milliseconds): 0");  // a single frame
     EXPECT_EQ(row(2), "Current Body: 0");
@@ -65,7 +65,7 @@ TEST_F(ShellWithModel, InformationRows) {
     EXPECT_EQ(row(3), "Total amount of different bodies: 3");
 }
 
-TEST_F(ShellWithModel, FirstFrameAdvancesByTheClamp) {
+TEST_F(ViewRulesWithModel, FirstFrameAdvancesByTheClamp) {
     // Before the first frame the previous tick is 0, so the elapsed time is
     // the whole tick count; advance limits it to 0.1 s: one frame at 10 fps.
     m.select_sequence(1);
@@ -73,7 +73,7 @@ TEST_F(ShellWithModel, FirstFrameAdvancesByTheClamp) {
     EXPECT_FLOAT_EQ(m.frame, 1.0f);
 }
 
-TEST_F(ShellWithModel, FiftyMillisecondsAreHalfAFrameAtTenFps) {
+TEST_F(ViewRulesWithModel, FiftyMillisecondsAreHalfAFrameAtTenFps) {
     m.select_sequence(1);
     const std::uint32_t t0 = 4294967000u;  // the next tick wraps past 2^32
     m.advance(elapsed_seconds(t0, t0 + 50u));

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "shell/frame_clock.h"
+#include "view_rules/frame_clock.h"
 
 namespace {
 
-TEST(ShellFrameClock, ElapsedTimeFromTickDifferences) {
+TEST(FrameClock, ElapsedTimeFromTickDifferences) {
     struct Case {
         std::uint32_t prev, now;
         float seconds;
@@ -26,13 +26,13 @@ TEST(ShellFrameClock, ElapsedTimeFromTickDifferences) {
     }
 }
 
-TEST(ShellFrameClock, FirstFrameSeesTheWholeTickCount) {
+TEST(FrameClock, FirstFrameSeesTheWholeTickCount) {
     EXPECT_FLOAT_EQ(elapsed_seconds(0, 123456u), 123.456f);
 }
 
 // The ticks move as the steady clock does around them, however long the
 // sleep takes on a loaded machine.
-TEST(ShellFrameClock, TicksFollowRealTime) {
+TEST(FrameClock, TicksFollowRealTime) {
     const auto before = std::chrono::steady_clock::now();
     const std::uint32_t a = tick_ms();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -1,7 +1,7 @@
 // The input rules without a window: drags, buttons and keys over ViewState.
 #include <gtest/gtest.h>
 
-#include "shell/input_rules.h"
+#include "view_rules/input_rules.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void expect_camera(const ViewState& got, const ViewState& want) {
 
 // Before any button is pressed there is no drag: motion changes nothing and
 // asks for no redraw.
-TEST(ShellViewState, MotionBeforeAPressDoesNothing) {
+TEST(ViewState, MotionBeforeAPressDoesNothing) {
     ViewState v;
     EXPECT_FALSE(apply_motion(v, 300, 20));
     const ViewState initial;
@@ -36,7 +36,7 @@ TEST(ShellViewState, MotionBeforeAPressDoesNothing) {
 
 // One motion of every drag from (100, 100): what moves, by how much, and
 // which pointer coordinates are recorded.
-TEST(ShellDrags, OneMotionMovesTheViewByItsRule) {
+TEST(ViewDrags, OneMotionMovesTheViewByItsRule) {
     const ViewState start;
     struct Case {
         const char* what;
@@ -67,7 +67,7 @@ TEST(ShellDrags, OneMotionMovesTheViewByItsRule) {
     }
 }
 
-TEST(ShellRotateDrag, WrapsByOneTurnPerEvent) {
+TEST(ViewRotateDrag, WrapsByOneTurnPerEvent) {
     struct Case {
         float turn_y;
         int dx;
@@ -92,7 +92,7 @@ TEST(ShellRotateDrag, WrapsByOneTurnPerEvent) {
     }
 }
 
-TEST(ShellRotateDrag, RightDragOf400PixelsFromPress) {
+TEST(ViewRotateDrag, RightDragOf400PixelsFromPress) {
     ViewState v;
     EXPECT_TRUE(apply_button(v, 2, 0, 50, 300));
     EXPECT_EQ(v.turn_y, 235.0f);  // the press itself moves nothing
@@ -101,7 +101,7 @@ TEST(ShellRotateDrag, RightDragOf400PixelsFromPress) {
     EXPECT_EQ(v.turn_x, -90.0f);
 }
 
-TEST(ShellButtons, PressSetsTheModeAndAnswersWithARedraw) {
+TEST(ViewButtons, PressSetsTheModeAndAnswersWithARedraw) {
     struct Case {
         int button;
         std::int32_t mode;
@@ -116,7 +116,7 @@ TEST(ShellButtons, PressSetsTheModeAndAnswersWithARedraw) {
     }
 }
 
-TEST(ShellButtons, OtherButtonsAndStatesChangeNothing) {
+TEST(ViewButtons, OtherButtonsAndStatesChangeNothing) {
     ViewState v = dragging(DRAG_PAN);
     EXPECT_FALSE(apply_button(v, 3, 0, 5, 5));  // wheel
     EXPECT_FALSE(apply_button(v, 7, 0, 5, 5));
@@ -126,7 +126,7 @@ TEST(ShellButtons, OtherButtonsAndStatesChangeNothing) {
     EXPECT_EQ(v.last_y, 100);
 }
 
-TEST(ShellButtons, SecondButtonSwitchesModeAndEitherReleaseEndsTheDrag) {
+TEST(ViewButtons, SecondButtonSwitchesModeAndEitherReleaseEndsTheDrag) {
     for (int released : {0, 2}) {
         ViewState v;
         EXPECT_TRUE(apply_button(v, 0, 0, 100, 100));
@@ -146,7 +146,7 @@ TEST(ShellButtons, SecondButtonSwitchesModeAndEitherReleaseEndsTheDrag) {
     }
 }
 
-TEST(ShellKeys, ZoomKeysStepByFiveHundredthsAndRecordThePointer) {
+TEST(ViewKeys, ZoomKeysStepByFiveHundredthsAndRecordThePointer) {
     ModelInstance m;
     std::int32_t counter = 0;
     ViewState v;
@@ -160,7 +160,26 @@ TEST(ShellKeys, ZoomKeysStepByFiveHundredthsAndRecordThePointer) {
     EXPECT_EQ(v.last_y, -1);
 }
 
-TEST(ShellKeys, EffectsLeftToTheWindowSystem) {
+// A zoom step (the inspector's wheel) leaves the view exactly as the key of
+// its direction does, from a view in the middle of a drag.
+TEST(ViewKeys, ZoomStepIsTheZoomKeys) {
+    ModelInstance m;
+    std::int32_t counter = 0;
+    for (const auto& [key, direction] : {std::pair{'x', +1}, std::pair{'z', -1}}) {
+        ViewState by_key = dragging(DRAG_ROTATE), by_step = dragging(DRAG_ROTATE);
+        by_key.zoom_z = by_step.zoom_z = 0.3f;
+        apply_key(static_cast<unsigned char>(key), 71, by_key, m, counter);
+        zoom_step(by_step, direction, 71);
+        SCOPED_TRACE(key);
+        expect_camera(by_step, by_key);
+        EXPECT_NE(by_step.zoom_z, 0.3f);
+        EXPECT_EQ(by_step.last_x, by_key.last_x);
+        EXPECT_EQ(by_step.last_y, by_key.last_y);
+        EXPECT_EQ(by_step.drag_mode, by_key.drag_mode);
+    }
+}
+
+TEST(ViewKeys, EffectsLeftToTheWindowSystem) {
     ModelInstance m;
     std::int32_t counter = 0;
     ViewState v;
@@ -179,7 +198,7 @@ TEST(ShellKeys, EffectsLeftToTheWindowSystem) {
     EXPECT_EQ(counter, 0);
 }
 
-TEST(ShellKeys, BodyKeyStepsThroughTheBodies) {
+TEST(ViewKeys, BodyKeyStepsThroughTheBodies) {
     ModelInstance m;
     m.body_total_ = 3;
     std::int32_t counter = 0;
@@ -191,7 +210,7 @@ TEST(ShellKeys, BodyKeyStepsThroughTheBodies) {
     }
 }
 
-TEST(ShellKeys, BodyKeyWithoutBodiesLeavesTheBody) {
+TEST(ViewKeys, BodyKeyWithoutBodiesLeavesTheBody) {
     // body_total is 0 before the first draw and for a model without body parts.
     ModelInstance m;
     m.set_body(5);
