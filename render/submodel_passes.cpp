@@ -1,5 +1,6 @@
 #include "render/submodel_passes.h"
 
+#include "model/model_rules.h"
 #include "render/lighting.h"
 
 SkinRow resolve_skin_row(ModelInstance& m) {
@@ -86,4 +87,27 @@ void light_normals(const ModelInstance& m, DrawContext& dc, SkinRow row) {
         }
         first = end;
     }
+}
+
+void ModelInstance::select_submodel(int part) {
+    const mdl::ModelHeader h = main_header();
+    // Without body parts body_part_offset was never checked and there is no
+    // record to read: nothing is selected. draw does not call this then, but
+    // any caller may.
+    if (h.body_part_count() <= 0) return;
+    // draw passes 0 .. body_part_count - 1; anything else (negative indices
+    // too, which would read before the array) falls back to the first part.
+    if (part < 0 || part >= h.body_part_count()) part = 0;
+    const mdl::BodyPartRecord bp{header.data() + h.body_part_offset() + mdl::BodyPartRecord::kSize * part};
+    const std::int32_t count = bp.submodel_count();
+    const std::int32_t divisor = bp.body_divisor();
+    // The body number is mixed-radix: this part's digit is body / divisor
+    // modulo its submodel count. The shell keeps body non-negative; a negative
+    // one (set_body takes any value) is folded into range rather than
+    // indexing before the submodel array.
+    std::int32_t index = (body_ / divisor) % count;
+    if (index < 0) index += count;
+    // The instance record keeps 32 bits; the product itself is taken in 64.
+    body_total_ = std::int32_t(mdl::part_body_span(bp));
+    submodel = mdl::SubmodelRecord{header.data() + bp.submodel_offset() + mdl::SubmodelRecord::kSize * index};
 }
