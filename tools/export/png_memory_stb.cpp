@@ -7,7 +7,7 @@
 
 #include "tools/export/export_model.h"
 
-namespace gltfx {
+namespace gltf_export {
 
 namespace {
 
@@ -25,4 +25,4 @@ bool encode_png_rgb(int width, int height, const std::vector<std::uint8_t>& rgb,
     return stbi_write_png_to_func(append, &out, width, height, 3, rgb.data(), width * 3) != 0;
 }
 
-}  // namespace gltfx
+}  // namespace gltf_export
