@@ -45,11 +45,11 @@ void choose_sequence(ModelInstance& m, Settings& s, int index) {
 
 float wrap_frame(double frame, int frames) {
     if (frames < 2 || !std::isfinite(frame)) return 0.0f;
-    if (frame >= 0) return tools::playback_frame(frame, frames);
+    if (frame >= 0) return playback_frame(frame, frames);
     const double span = frames - 1.0;
     double f = std::fmod(frame, span) + span;  // in (0, span]
     if (f >= span) f = 0.0;
-    return tools::playback_frame(f, frames);
+    return playback_frame(f, frames);
 }
 
 int frame_count(const ModelInstance& m) { return m.sequence_record(m.current_sequence()).frame_count(); }
@@ -122,8 +122,7 @@ int submodel_count(const ModelInstance& m, int part) { return part_record(m, par
 int body_count(const ModelInstance& m) { return int(mdl::body_count(m.header.data())); }
 
 int part_choice(const ModelInstance& m, int part, int body) {
-    const mdl::BodyPartRecord bp = part_record(m, part);
-    return (body / bp.body_divisor()) % bp.submodel_count();
+    return mdl::part_submodel(part_record(m, part), body);
 }
 
 int body_with_choice(const ModelInstance& m, int part, int submodel) {

@@ -44,10 +44,10 @@ void apply_start(ModelInstance& m, Settings& s);
 // axes back to the value 0 for it.
 void choose_sequence(ModelInstance& m, Settings& s, int index);
 
-// Frames: `wrap_frame` brings any finite frame into 0 <= f < frames - 1,
-// the range playback reaches (0 for sequences of fewer than two frames);
-// non-negative frames wrap exactly as penwick-shot --frame, negative ones
-// count back from the end.
+// Frames: `wrap_frame` brings a finite frame into 0 <= f < frames - 1, the
+// range playback reaches (0 for sequences of fewer than two frames):
+// non-negative frames wrap by playback's own rule (playback_frame), as
+// penwick-shot --frame does; negative ones count back from the end.
 float wrap_frame(double frame, int frame_count);
 int frame_count(const ModelInstance& m);  // of the current sequence
 void set_frame(ModelInstance& m, double frame);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/model_format.h"
+#include "model/model_rules.h"
 #include "model/validate.h"
 
 namespace mdl {
@@ -126,9 +127,7 @@ LoadError upload_file_textures(const std::string& path, TextureUploader upload, 
     const std::int64_t offset = h.texture_offset(), count = h.texture_count();
     // Drawing reads the records only when they lie inside the file (it is
     // refused otherwise); without an upload it binds what pixel_offset holds.
-    if (count <= 0 || offset < 0 || offset + count * std::int64_t(TextureRecord::kSize) > std::int64_t(file.size)) {
-        return LoadError{};
-    }
+    if (count <= 0 || !lies_inside(file, offset, count, TextureRecord::kSize)) return LoadError{};
     names.resize(std::size_t(count));
     for (std::int64_t i = 0; i < count; ++i) {
         const std::uint8_t* record = file.data() + offset + i * std::int64_t(TextureRecord::kSize);

@@ -7,14 +7,38 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/file_buffer.h"
 #include "model/model_format.h"
 
 namespace mdl {
+
+// True when `count` records of `size` bytes at `offset` lie inside the file:
+// the bound every array a file names is held to. In 64 bits, so neither the
+// product nor the sum can wrap; an empty array lies inside wherever it is.
+inline bool lies_inside(const FileBuffer& f, std::int64_t offset, std::int64_t count, std::int64_t size) {
+    if (count < 0 || offset < 0) return false;
+    if (count == 0) return true;
+    // Every record is at least a byte: a count beyond the file cannot fit,
+    // and stopping here keeps the product small.
+    if (count > static_cast<std::int64_t>(f.size)) return false;
+    return offset + count * size <= static_cast<std::int64_t>(f.size);
+}
 
 // The bodies one body part spans: its submodel count times its divisor, in
 // 64 bits (validation bounds each factor, not their product).
 inline std::int64_t part_body_span(BodyPartRecord part) {
     return std::int64_t(part.submodel_count()) * part.body_divisor();
+}
+
+// The submodel of `part` that body number `body` selects. The body number is
+// mixed-radix: the part's digit is body / divisor modulo its submodel count.
+// A negative body (set_body takes any value) is folded into range rather
+// than indexing before the submodel array. `part` holds validated counts.
+inline std::int32_t part_submodel(BodyPartRecord part, std::int32_t body) {
+    const std::int32_t count = part.submodel_count();
+    std::int32_t index = (body / part.body_divisor()) % count;
+    if (index < 0) index += count;
+    return index;
 }
 
 // The number of bodies the viewer steps through: the span of the last body
@@ -37,6 +61,14 @@ inline std::int64_t sequence_anim_start(const std::uint8_t* main_file, SequenceR
         at += GroupRecord{main_file + h.group_offset()}.data_offset();
     }
     return at;
+}
+
+// How many animation arrays a sequence stores for pose evaluation to blend:
+// 4 for a blend_count of 4; 2 for 2, 3 or more than 4 (only the first two
+// are blended); otherwise 1.
+inline int sequence_animation_count(SequenceRecord s) {
+    const std::int32_t blends = s.blend_count();
+    return blends == 4 ? 4 : blends > 1 ? 2 : 1;
 }
 
 // A sequence's name: its bytes up to the first NUL, all 32 when it fills its

@@ -19,6 +19,7 @@ CommandSummary merge(const CommandSummary& a, const CommandSummary& b) {
     m.max_vertex = std::max(a.max_vertex, b.max_vertex);
     m.min_normal = std::min(a.min_normal, b.min_normal);
     m.max_normal = std::max(a.max_normal, b.max_normal);
+    m.triangles = a.triangles + b.triangles;
     return m;
 }
 
@@ -242,6 +243,7 @@ std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::v
             continue;
         }
         piece.own = merge(piece.own, strips.read(at + std::int64_t(kCommandEntrySize), strip.count));
+        piece.own.triangles += strip.triangles();
         arrive(p, end);
     }
 

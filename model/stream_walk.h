@@ -78,11 +78,13 @@ private:
 };
 
 // Extremes of the vertex and normal indices met from a count entry to the
-// terminating 0, or the fact that the stream runs off the file first.
+// terminating 0, and the triangles its strips and fans draw; or the fact
+// that the stream runs off the file first.
 struct CommandSummary {
     bool ends = true;
     std::int32_t min_vertex = INT32_MAX, max_vertex = INT32_MIN;
     std::int32_t min_normal = INT32_MAX, max_normal = INT32_MIN;
+    std::int64_t triangles = 0;
 };
 
 // The summaries of the command streams that start at `starts` (in any order,

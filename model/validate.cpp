@@ -96,17 +96,6 @@ FaultPlace sequence_place(int64_t i, const SequenceRecord& s) {
     return p;
 }
 
-// True when `count` records of `size` bytes at `offset` lie inside the file.
-// 64-bit, so neither the product nor the sum can wrap.
-bool inside(const FileBuffer& f, int64_t offset, int64_t count, int64_t size) {
-    if (count < 0 || offset < 0) return false;
-    if (count == 0) return true;
-    // Every record is at least a byte: a count beyond the file cannot fit,
-    // and stopping here keeps the product small.
-    if (count > static_cast<int64_t>(f.size)) return false;
-    return offset + count * size <= static_cast<int64_t>(f.size);
-}
-
 Fault past_end(const FaultPlace& place, const char* what, int64_t offset, int64_t count, int64_t size,
                const FileBuffer& f) {
     return make(Reason::array_outside_file, place, what, {count, size, offset, int64_t(f.size)});
@@ -193,7 +182,7 @@ Fault check_uploaded_textures(const FileBuffer& f) {
     const int64_t count = h.texture_count(), offset = h.texture_offset();
     if (count < 0) return make(Reason::negative, {}, "texture_count", {count});
     if (offset == 0 || count == 0) return {};
-    if (!inside(f, offset, count, TextureRecord::kSize)) {
+    if (!lies_inside(f, offset, count, TextureRecord::kSize)) {
         return past_end({}, "the texture array", offset, count, TextureRecord::kSize, f);
     }
     for (int64_t i = 0; i < count; ++i) {
@@ -201,7 +190,7 @@ Fault check_uploaded_textures(const FileBuffer& f) {
         if (t.width() <= 0) return make(Reason::not_above_zero, place_of(Kind::texture, {i}), "width", {t.width()});
         if (t.height() <= 0) return make(Reason::not_above_zero, place_of(Kind::texture, {i}), "height", {t.height()});
         const int64_t bytes = int64_t(t.width()) * t.height() + int64_t(TextureRecord::kPaletteSize);
-        if (!inside(f, t.pixel_offset(), 1, bytes)) {
+        if (!lies_inside(f, t.pixel_offset(), 1, bytes)) {
             return make(Reason::pixels_outside_file, place_of(Kind::texture, {i}), "",
                         {bytes, t.pixel_offset(), int64_t(f.size)});
         }
@@ -214,7 +203,7 @@ namespace {
 Fault check_bones(const FileBuffer& f, const ModelHeader& h) {
     const int64_t count = h.bone_count();
     if (count < 0 || count > kMaxBones) return make(Reason::count_out_of_range, {}, "bone_count", {count, kMaxBones});
-    if (!inside(f, h.bone_offset(), count, BoneRecord::kSize)) {
+    if (!lies_inside(f, h.bone_offset(), count, BoneRecord::kSize)) {
         return past_end({}, "the bone array", h.bone_offset(), count, BoneRecord::kSize, f);
     }
     const std::int32_t controllers = h.controller_count();
@@ -239,7 +228,7 @@ Fault check_controllers(const FileBuffer& f, const ModelHeader& h) {
     if (count < 0 || count > kMaxControllers) {
         return make(Reason::count_out_of_range, {}, "controller_count", {count, kMaxControllers});
     }
-    if (!inside(f, h.controller_offset(), count, ControllerRecord::kSize)) {
+    if (!lies_inside(f, h.controller_offset(), count, ControllerRecord::kSize)) {
         return past_end({}, "the controller array", h.controller_offset(), count, ControllerRecord::kSize, f);
     }
     for (int64_t i = 0; i < count; ++i) {
@@ -255,7 +244,7 @@ Fault check_controllers(const FileBuffer& f, const ModelHeader& h) {
 Fault check_sequences(const FileBuffer& f, const ModelHeader& h) {
     const int64_t count = h.sequence_count();
     if (count <= 0) return make(Reason::no_sequences, {}, "", {count});
-    if (!inside(f, h.sequence_offset(), count, SequenceRecord::kSize)) {
+    if (!lies_inside(f, h.sequence_offset(), count, SequenceRecord::kSize)) {
         return past_end({}, "the sequence array", h.sequence_offset(), count, SequenceRecord::kSize, f);
     }
     const int64_t groups = h.group_count();
@@ -266,7 +255,7 @@ Fault check_sequences(const FileBuffer& f, const ModelHeader& h) {
     // group_count is 0 (such a file reads no group file but still finds its
     // animation data through record 0).
     const int64_t group_records = groups > 0 ? groups : 1;
-    if (!inside(f, h.group_offset(), group_records, GroupRecord::kSize)) {
+    if (!lies_inside(f, h.group_offset(), group_records, GroupRecord::kSize)) {
         return past_end({}, "the group array", h.group_offset(), group_records, GroupRecord::kSize, f);
     }
     for (int64_t i = 0; i < count; ++i) {
@@ -458,16 +447,16 @@ Fault check_submodel(const FileBuffer& f, const ModelHeader& h, const SubmodelRe
                      const MeshTable& table) {
     const int64_t meshes = sm.mesh_count(), vertices = sm.vertex_count();
     if (meshes < 0) return make(Reason::negative, where, "mesh_count", {meshes});
-    if (!inside(f, sm.mesh_offset(), meshes, MeshRecord::kSize)) {
+    if (!lies_inside(f, sm.mesh_offset(), meshes, MeshRecord::kSize)) {
         return past_end(where, "the mesh array", sm.mesh_offset(), meshes, MeshRecord::kSize, f);
     }
     if (vertices < 0 || vertices > kMaxSubmodelVertices) {
         return make(Reason::count_out_of_range, where, "vertex_count", {vertices, kMaxSubmodelVertices});
     }
-    if (!inside(f, sm.vertex_bone_offset(), vertices, 1)) {
+    if (!lies_inside(f, sm.vertex_bone_offset(), vertices, 1)) {
         return past_end(where, "the vertex bone indices", sm.vertex_bone_offset(), vertices, 1, f);
     }
-    if (!inside(f, sm.vertex_offset(), vertices, kVec3Size)) {
+    if (!lies_inside(f, sm.vertex_offset(), vertices, kVec3Size)) {
         return past_end(where, "the vertices", sm.vertex_offset(), vertices, kVec3Size, f);
     }
     if (Fault r = check_bone_indices(f, sm.vertex_bone_offset(), vertices, h.bone_count(), where, "vertex")) return r;
@@ -486,10 +475,10 @@ Fault check_submodel(const FileBuffer& f, const ModelHeader& h, const SubmodelRe
         }
     }
     const int64_t normals = table.normal_sum(range);
-    if (!inside(f, sm.normal_bone_offset(), normals, 1)) {
+    if (!lies_inside(f, sm.normal_bone_offset(), normals, 1)) {
         return past_end(where, "the normal bone indices", sm.normal_bone_offset(), normals, 1, f);
     }
-    if (!inside(f, sm.normal_offset(), normals, kVec3Size)) {
+    if (!lies_inside(f, sm.normal_offset(), normals, kVec3Size)) {
         return past_end(where, "the normals", sm.normal_offset(), normals, kVec3Size, f);
     }
     if (Fault r = check_bone_indices(f, sm.normal_bone_offset(), normals, h.bone_count(), where, "normal")) return r;
@@ -516,7 +505,7 @@ Fault check_submodel(const FileBuffer& f, const ModelHeader& h, const SubmodelRe
 Fault check_body_parts(const FileBuffer& f, const ModelHeader& h, ValidationWork& work) {
     const int64_t count = h.body_part_count();
     if (count < 0) return make(Reason::negative, {}, "body_part_count", {count});
-    if (!inside(f, h.body_part_offset(), count, BodyPartRecord::kSize)) {
+    if (!lies_inside(f, h.body_part_offset(), count, BodyPartRecord::kSize)) {
         return past_end({}, "the body part array", h.body_part_offset(), count, BodyPartRecord::kSize, f);
     }
     // Parts may share or overlap submodel arrays, and submodels mesh arrays:
@@ -540,7 +529,7 @@ Fault check_body_parts(const FileBuffer& f, const ModelHeader& h, ValidationWork
             part_fault = make(Reason::not_above_zero, where, "submodel_count", {length});
         } else if (part.body_divisor() <= 0) {
             part_fault = make(Reason::not_above_zero, where, "body_divisor", {part.body_divisor()});
-        } else if (!inside(f, first, length, SubmodelRecord::kSize)) {
+        } else if (!lies_inside(f, first, length, SubmodelRecord::kSize)) {
             part_fault = past_end(where, "the submodel array", first, length, SubmodelRecord::kSize, f);
         } else {
             cover.add(first, length, [&](int64_t at) {
@@ -552,7 +541,7 @@ Fault check_body_parts(const FileBuffer& f, const ModelHeader& h, ValidationWork
     MeshTable table;
     for (const Named& s : submodels) {
         const SubmodelRecord sm{f.data() + s.offset};
-        if (sm.mesh_count() > 0 && inside(f, sm.mesh_offset(), sm.mesh_count(), MeshRecord::kSize)) {
+        if (sm.mesh_count() > 0 && lies_inside(f, sm.mesh_offset(), sm.mesh_count(), MeshRecord::kSize)) {
             table.add_array(sm.mesh_offset(), sm.mesh_count());
         }
     }
@@ -617,11 +606,11 @@ Fault check_texture_source(const FileBuffer& t, const FileBuffer& main) {
     if (!for_each_mesh(main, unused, [](MeshRecord, const FaultPlace&) { return true; })) return {};
     if (families < 1) return make(Reason::no_skins_for_meshes, {}, "skin_family_count", {});
     if (slots < 1) return make(Reason::no_skins_for_meshes, {}, "skin_slot_count", {});
-    if (!inside(t, h.texture_offset(), count, TextureRecord::kSize)) {
+    if (!lies_inside(t, h.texture_offset(), count, TextureRecord::kSize)) {
         return past_end({}, "the texture array", h.texture_offset(), count, TextureRecord::kSize, t);
     }
     const int64_t entries = families * slots;
-    if (!inside(t, h.skin_offset(), entries, kSkinEntrySize)) {
+    if (!lies_inside(t, h.skin_offset(), entries, kSkinEntrySize)) {
         return past_end({}, "the skin table", h.skin_offset(), entries, kSkinEntrySize, t);
     }
     for (int64_t e = 0; e < entries; ++e) {
@@ -665,11 +654,9 @@ AnimFault check_animations(const FileBuffer& main, const FileBuffer groups[], Va
         const FileBuffer& buf = g == 0 ? main : groups[g];
         const char* file = g == 0 ? "the main file" : "its group file";
         const int64_t base = sequence_anim_start(main.data(), s);
-        // The animations that pose evaluation blends: 4 for a blend_count of
-        // 4, 2 for 2, 3 or more than 4, otherwise 1.
-        const int64_t anims = s.blend_count() == 4 ? 4 : s.blend_count() > 1 ? 2 : 1;
+        const int64_t anims = sequence_animation_count(s);
         if (bones == 0) continue;
-        if (!inside(buf, base, anims * bones, AnimChannels::kSize)) {
+        if (!lies_inside(buf, base, anims * bones, AnimChannels::kSize)) {
             return {g, make(Reason::animations_outside_file, sequence_place(i, s), "",
                             {anims, bones, base, int64_t(buf.size)}, file)};
         }

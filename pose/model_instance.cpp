@@ -146,25 +146,21 @@ double ModelInstance::set_blend(int axis, double value) {
     return unquantise(setting, start, end, 255);
 }
 
+float playback_frame(double frame, std::int32_t frame_count) {
+    // The frame is stored as float before wrapping; one beyond float range
+    // (or NaN from a NaN dt) would be undefined to store, and restarts at 0.
+    if (!std::isfinite(frame) || std::fabs(frame) > FLT_MAX) return 0.0f;
+    if (frame_count <= 1) return 0.0f;
+    double f = static_cast<float>(frame);
+    const double span = frame_count - 1.0;
+    f -= std::trunc(f / span) * span;
+    return static_cast<float>(f);
+}
+
 void ModelInstance::advance(double dt) {
     if (dt > 0.1) dt = 0.1;
-    mdl::SequenceRecord s = current_record(*this);
-    double f = frame + s.fps() * dt;
-    // The sum is stored as float before wrapping; a sum beyond float range
-    // (or NaN from a NaN dt) would be undefined to store, and restarts at 0.
-    if (!std::isfinite(f) || std::fabs(f) > FLT_MAX) {
-        frame = 0.0f;
-        return;
-    }
-    f = static_cast<float>(f);
-    const std::int32_t n = s.frame_count();
-    if (n > 1) {
-        const double span = n - 1.0;
-        f -= std::trunc(f / span) * span;
-    } else {
-        f = 0;
-    }
-    frame = static_cast<float>(f);
+    const mdl::SequenceRecord s = current_record(*this);
+    frame = playback_frame(frame + s.fps() * dt, s.frame_count());
 }
 
 std::string_view ModelInstance::sequence_name() const {

@@ -100,3 +100,13 @@ struct ModelInstance {
     void select_submodel(int part);
     void draw_submodel(DrawContext& dc);
 };
+
+// The frame playback holds for a running frame `frame` of a sequence of
+// `frame_count` frames, the rule advance() keeps the clock by and every tool
+// sets a frame by: the frame is stored as float, then wrapped by the span
+// frame_count - 1, so 0 <= result < span for frames from 0 up to about 2^53
+// (beyond, the remainder is no longer exact, and pose evaluation reads the
+// last frame for anything past it). Negative frames wrap into (-span, 0];
+// a non-finite frame, one beyond float range, or a sequence of fewer than
+// two frames gives 0.
+float playback_frame(double frame, std::int32_t frame_count);

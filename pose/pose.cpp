@@ -43,14 +43,13 @@ void ModelInstance::compute_pose() {
     const std::uint8_t* data = anim_base(*this, s);
     evaluate_sequence(*this, s1, s, data, frame);
 
-    const std::int32_t blend_count = s.blend_count();
-    if (blend_count > 1) {
+    const int animations = mdl::sequence_animation_count(s);
+    if (animations > 1) {
         PoseSet& s2 = pose_sets[1];
         data += stride;
         evaluate_sequence(*this, s2, s, data, frame);
         blend_poses(s1, s2, blend_setting[0] / 255.0, bone_count);
-        // Three or more than four animations blend only the first two.
-        if (blend_count == 4) {
+        if (animations == 4) {
             PoseSet& s3 = pose_sets[2];
             PoseSet& s4 = pose_sets[3];
             data += stride;

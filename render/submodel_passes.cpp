@@ -99,14 +99,7 @@ void ModelInstance::select_submodel(int part) {
     // too, which would read before the array) falls back to the first part.
     if (part < 0 || part >= h.body_part_count()) part = 0;
     const mdl::BodyPartRecord bp{header.data() + h.body_part_offset() + mdl::BodyPartRecord::kSize * part};
-    const std::int32_t count = bp.submodel_count();
-    const std::int32_t divisor = bp.body_divisor();
-    // The body number is mixed-radix: this part's digit is body / divisor
-    // modulo its submodel count. The shell keeps body non-negative; a negative
-    // one (set_body takes any value) is folded into range rather than
-    // indexing before the submodel array.
-    std::int32_t index = (body_ / divisor) % count;
-    if (index < 0) index += count;
+    const std::int32_t index = mdl::part_submodel(bp, body_);
     // The instance record keeps 32 bits; the product itself is taken in 64.
     body_total_ = std::int32_t(mdl::part_body_span(bp));
     submodel = mdl::SubmodelRecord{header.data() + bp.submodel_offset() + mdl::SubmodelRecord::kSize * index};

@@ -69,7 +69,7 @@ TEST(Frames, WrapIntoThePlaybackRangeAsPenwickShotDoes) {
             EXPECT_LT(got, c.frames - 1);
         }
         if (c.frame >= 0 && std::isfinite(c.frame)) {
-            EXPECT_EQ(got, tools::playback_frame(c.frame, c.frames));
+            EXPECT_EQ(got, playback_frame(c.frame, c.frames));
         }
     }
 }

@@ -61,14 +61,15 @@ TEST(InfoReport, ReadsEachRecordOfOverlappingArraysAndStreamsOnce) {
         int parts, submodels, meshes;  // submodels per part, meshes per submodel
         int normals, triangles;        // per submodel
         int distinct_meshes;           // mesh records the submodels name
-        int distinct_strips;           // command entries their streams reach
+        int distinct_entries;          // command entries their streams reach
+        int distinct_groups;           // vertex groups of those strips
     } cases[] = {
         // Walked in full, 40 x 40 x 40 mesh records over some 20 KB.
         {"overlapping_arrays", faults::overlapping_arrays(40, 40, 40), 40, 40, 40, 0, 0, 40 + 39 + 39,
-         40 + 39 + 39},
+         40 + 39 + 39, 0},
         // Walked in full, 300 * 301 / 2 strips over some 16 KB.
         {"stream_suffixes", stream_suffixes(kStrips), 1, 1, kStrips, 3, kStrips * (kStrips + 1) / 2, kStrips,
-         kStrips + 1},
+         kStrips + 1, 3 * kStrips},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,15 +90,61 @@ TEST(InfoReport, ReadsEachRecordOfOverlappingArraysAndStreamsOnce) {
                 EXPECT_EQ(s.triangles, c.triangles);
             }
         }
-        // Each record named is read once, and each command entry twice (to
-        // find where streams meet, then to sum them): the work is held to
-        // what the file holds, however often it is named.
+        // Each record named is read once, and each command entry and vertex
+        // group once (the streams are summarised in one sweep): the work is
+        // held to what the file holds, however often it is named.
         const std::int64_t bytes = std::int64_t(c.files.main.size());
         EXPECT_EQ(r.work.submodels_read, c.parts + c.submodels - 1);
         EXPECT_EQ(r.submodels.size(), std::size_t(c.parts + c.submodels - 1));
         EXPECT_EQ(r.work.meshes_read, c.distinct_meshes);
-        EXPECT_EQ(r.work.strips_read, 2 * c.distinct_strips);
-        EXPECT_LE(r.work.meshes_read + r.work.strips_read, bytes);
+        EXPECT_EQ(r.work.command_reads, c.distinct_entries + c.distinct_groups);
+        EXPECT_LE(r.work.meshes_read + r.work.command_reads, bytes);
+    }
+}
+
+// One frame rule for the viewer's clock and the tools' --frame: the frame
+// the clock reaches from `start` after `dt` seconds at `fps`, and the frame
+// penwick-info's pose takes for that same number (penwick-shot and the
+// inspector set frames by the same rule), agree: also where rounding to
+// float lands on the span, and where a huge frame's remainder is no longer
+// exact.
+TEST(PlaybackFrame, TheToolsAndTheViewerWrapAFrameAlike) {
+    const struct Case {
+        float start, fps;
+        double dt;
+        int frames;
+        float want;
+    } cases[] = {
+        {0, 10, 0, 33, 0},
+        {0, 125, 0.1, 33, 12.5f},
+        {31, 7.5, 0.1, 33, 31.75f},
+        {31.5f, 5, 0.1, 33, 0},          // the span itself starts the cycle again
+        {64, 2.5, 0.1, 33, 0.25f},
+        {0, 30, 0.0999999999, 4, 0},     // just below the span, rounded to float onto it
+        {2.5f, 4.999998f, 0.1, 4, 2.9999998f},
+        {0, 50, 0.1, 1, 0},              // a sequence of one frame shows frame 0
+        {0, 50, 0.1, 0, 0},
+        {3.4e38f, 1e38f, 0.1, 33, 0},    // beyond float range
+        {7e22f, 0, 0, 100, 8388608},     // a remainder taken in double, no longer exact: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.fps) + " x " + std::to_string(c.dt) + " of " +
+                     std::to_string(c.frames));
+        model_writer::Model model = testmodels::one_bone_model();
+        model.sequences[0] = testmodels::still_sequence("s", 1, c.fps, c.frames);
+        model.textures.push_back(testmodels::solid_texture(2, 2));
+        const std::string path = testfs::temp_path("frames.mdl");
+        model_writer::write(model, path);
+        const auto m = std::make_unique<ModelInstance>();
+        ASSERT_TRUE(tools::load_like_viewer(*m, path, nullptr));
+
+        m->select_sequence(0);
+        m->frame = c.start;
+        m->advance(c.dt);
+        const double frame = double(c.start) + double(c.fps) * c.dt;  // the sum advance() wraps
+        const float tool = info::pose_at(*m, 0, frame).frame;
+        EXPECT_EQ(tool, m->frame);
+        EXPECT_FLOAT_EQ(tool, c.want);
     }
 }
 

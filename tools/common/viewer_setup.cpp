@@ -1,7 +1,5 @@
 #include "tools/common/viewer_setup.h"
 
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -38,18 +36,6 @@ int find_sequence(const ModelInstance& m, const std::string& key) {
         if (sequence_name_at(m, i) == key) return i;
     }
     return -1;
-}
-
-float playback_frame(double frame, int frame_count) {
-    if (frame_count < 2 || !(frame >= 0)) return 0.0f;
-    const double span = frame_count - 1.0;
-    // Stored as float first, then wrapped, in the order advance() uses.
-    double f = frame > FLT_MAX ? 0.0 : static_cast<float>(frame);
-    f -= std::trunc(f / span) * span;
-    float out = static_cast<float>(f);
-    // Rounding to float can land a value just below span on span itself.
-    if (out >= span) out = 0.0f;
-    return out;
 }
 
 }  // namespace tools

@@ -24,9 +24,4 @@ std::string sequence_name_at(const ModelInstance& m, int index);
 // (sequence_length_ms works on the current sequence only; it is left as it was).
 std::int32_t sequence_length_ms_at(ModelInstance& m, int index);
 
-// Brings a frame into the range playback reaches, as advance() wraps it:
-// 0 <= frame < frame_count - 1 (0 for sequences of fewer than two frames).
-// A negative or non-finite frame gives 0.
-float playback_frame(double frame, int frame_count);
-
 }  // namespace tools

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <unordered_map>
 #include <vector>
 
-#include "model/command_stream.h"
 #include "model/model_rules.h"
+#include "model/stream_walk.h"
 #include "model/texture_upload.h"
 #include "pose/pose.h"
 #include "tools/common/viewer_setup.h"
@@ -18,88 +15,11 @@ namespace {
 
 using mdl::FileBuffer;
 
-// True when `count` records of `size` bytes at `offset` lie inside the file.
-// Computed in 64 bits so a huge count cannot wrap into a passing bound. The
-// loader has validated what the viewer reads; the tool still checks each
-// array it walks, so a report never reads outside a buffer.
-bool fits(const FileBuffer& b, std::int64_t offset, std::int64_t count, std::int64_t size) {
-    if (offset < 0 || count < 0) return false;
-    return offset + count * size <= static_cast<std::int64_t>(b.size);
-}
-
-int clamp_count(std::int32_t n) { return n < 0 ? 0 : n; }
-
-// Start of sequence `s`'s animation data, or null when it lies outside its buffer.
-const std::uint8_t* anim_start(const ModelInstance& m, const mdl::SequenceRecord& s, std::int64_t bytes) {
-    const mdl::ModelHeader h = m.main_header();
-    const int g = s.group();
-    if (g < 0 || g >= mdl::kMaxGroups) return nullptr;
-    // Main-file sequences read group record 0, whatever group_count says.
-    if (g == 0 && !fits(m.header, h.group_offset(), 1, mdl::GroupRecord::kSize)) return nullptr;
-    const FileBuffer& buf = g == 0 ? m.header : m.group_data[g];
-    const std::int64_t at = mdl::sequence_anim_start(m.header.data(), s);
-    return fits(buf, at, 1, bytes) ? buf.data() + at : nullptr;
-}
-
-// Triangles of the command streams from `starts`, by start. Streams that
-// share their tails (a mesh at every strip of one stream) are walked once,
-// and so are streams that never meet, without a record per strip: a first
-// walk from each start marks the entries it reads and stops at one an
-// earlier walk read, which becomes a junction; a second walk sums each
-// stretch from a start or junction to the next junction or the stream's
-// end; and a junction's count is its stretch's plus the next one's, taken
-// from the last junction back (a stream only goes forward). Every entry
-// reached is read twice in all, and nothing recurses.
-std::unordered_map<std::int64_t, std::int64_t> stream_triangles(const FileBuffer& b,
-                                                                const std::vector<std::int64_t>& starts,
-                                                                ReportWork& work) {
-    struct Stretch {
-        std::int64_t triangles = 0;
-        std::int64_t next = -1;  // the junction it runs into, or -1 at the stream's end
-    };
-    std::unordered_map<std::int64_t, Stretch> junctions;
-    std::vector<bool> read(b.size), junction(b.size);
-    const auto strip_at = [&](std::int64_t at) {  // the entry's strip, once the entry fits
-        ++work.strips_read;
-        return mdl::strip_at(b.data() + at);
-    };
-    for (const std::int64_t start : starts) {
-        if (!junctions.emplace(start, Stretch{}).second) continue;
-        if (fits(b, start, 1, mdl::kCommandEntrySize)) junction[std::size_t(start)] = true;
-        for (std::int64_t at = start; fits(b, at, 1, mdl::kCommandEntrySize);) {
-            if (read[std::size_t(at)]) {
-                junctions.emplace(at, Stretch{});
-                junction[std::size_t(at)] = true;
-                break;
-            }
-            read[std::size_t(at)] = true;
-            const mdl::CommandStrip strip = strip_at(at);
-            if (!strip) break;
-            at += strip.bytes();
-        }
-    }
-    std::vector<std::int64_t> order;
-    for (auto& [start, stretch] : junctions) {
-        order.push_back(start);
-        for (std::int64_t at = start; fits(b, at, 1, mdl::kCommandEntrySize);) {
-            const mdl::CommandStrip strip = strip_at(at);
-            if (!strip) break;
-            stretch.triangles += strip.triangles();
-            at += strip.bytes();
-            if (fits(b, at, 1, mdl::kCommandEntrySize) && junction[std::size_t(at)]) {
-                stretch.next = at;
-                break;
-            }
-        }
-    }
-    std::sort(order.begin(), order.end(), std::greater<>());
-    std::unordered_map<std::int64_t, std::int64_t> totals;
-    for (const std::int64_t at : order) {
-        const Stretch& s = junctions.at(at);
-        totals[at] = s.triangles + (s.next < 0 ? 0 : totals.at(s.next));
-    }
-    return totals;
-}
+// The report reads a loaded model: validation has proved every count and
+// array it walks (counts not negative, arrays inside their files, group
+// indices below group_count), so nothing here checks them again. The one
+// array validation leaves alone is the skin table of a model without meshes,
+// which drawing never reads; that one is bounded where it is read.
 
 struct RecordArray {
     std::int64_t first = 0, count = 0;  // offset of the first record, and how many
@@ -141,26 +61,19 @@ std::vector<std::int64_t> shared_table(const std::vector<RecordArray>& arrays, s
 // the difference of running totals over the mesh table; the 32-bit totals
 // wrap as an int sum of the meshes' counts would.
 void body_parts(const FileBuffer& b, const mdl::ModelHeader& h, ModelReport& r) {
-    const int part_count = clamp_count(h.body_part_count());
-    if (!fits(b, h.body_part_offset(), part_count, mdl::BodyPartRecord::kSize)) return;
+    const int part_count = h.body_part_count();
     std::vector<RecordArray> part_arrays;
     for (int p = 0; p < part_count; ++p) {
         const mdl::BodyPartRecord bp{b.data() + h.body_part_offset() + std::int64_t(p) * mdl::BodyPartRecord::kSize};
-        const int n = clamp_count(bp.submodel_count());
-        r.body_parts.push_back({bp.body_divisor(), 0, 0});
-        if (fits(b, bp.submodel_offset(), n, mdl::SubmodelRecord::kSize)) {
-            r.body_parts.back().submodel_count = std::size_t(n);
-            part_arrays.push_back({bp.submodel_offset(), n});
-        } else {
-            part_arrays.push_back({0, 0});
-        }
+        const int n = bp.submodel_count();
+        r.body_parts.push_back({bp.body_divisor(), 0, std::size_t(n)});
+        part_arrays.push_back({bp.submodel_offset(), n});
     }
     std::vector<std::size_t> part_slot;
     const std::vector<std::int64_t> submodels = shared_table(part_arrays, mdl::SubmodelRecord::kSize, part_slot);
     for (std::size_t p = 0; p < r.body_parts.size(); ++p) r.body_parts[p].first_submodel = part_slot[p];
 
-    std::vector<RecordArray> mesh_arrays;
-    std::vector<std::size_t> with_meshes;  // submodels whose mesh array lies in the file
+    std::vector<RecordArray> mesh_arrays;  // one per submodel
     for (std::size_t i = 0; i < submodels.size(); ++i) {
         ++r.work.submodels_read;
         const mdl::SubmodelRecord sm{b.data() + submodels[i]};
@@ -168,11 +81,7 @@ void body_parts(const FileBuffer& b, const mdl::ModelHeader& h, ModelReport& r) 
         e.vertices = sm.vertex_count();
         e.meshes = sm.mesh_count();
         r.submodels.push_back(e);
-        const int meshes = clamp_count(sm.mesh_count());
-        if (fits(b, sm.mesh_offset(), meshes, mdl::MeshRecord::kSize)) {
-            mesh_arrays.push_back({sm.mesh_offset(), meshes});
-            with_meshes.push_back(i);
-        }
+        mesh_arrays.push_back({sm.mesh_offset(), sm.mesh_count()});
     }
     std::vector<std::size_t> mesh_slot;
     const std::vector<std::int64_t> meshes = shared_table(mesh_arrays, mdl::MeshRecord::kSize, mesh_slot);
@@ -183,11 +92,12 @@ void body_parts(const FileBuffer& b, const mdl::ModelHeader& h, ModelReport& r) 
         normals_before.push_back(normals_before.back() + mesh.normal_count());
         streams.push_back(mesh.command_offset());
     }
-    const std::unordered_map<std::int64_t, std::int64_t> stream_totals = stream_triangles(b, streams, r.work);
+    // Triangles from the summary that validation takes of the same streams.
+    const std::vector<mdl::CommandSummary> summaries = mdl::summarize_commands(b, streams, &r.work.command_reads);
     std::vector<std::int64_t> triangles_before{0};
-    for (const std::int64_t at : streams) triangles_before.push_back(triangles_before.back() + stream_totals.at(at));
-    for (std::size_t k = 0; k < with_meshes.size(); ++k) {
-        SubmodelEntry& e = r.submodels[with_meshes[k]];
+    for (const mdl::CommandSummary& c : summaries) triangles_before.push_back(triangles_before.back() + c.triangles);
+    for (std::size_t k = 0; k < mesh_arrays.size(); ++k) {
+        SubmodelEntry& e = r.submodels[k];
         const std::size_t first = mesh_slot[k], last = first + std::size_t(mesh_arrays[k].count);
         e.normals = static_cast<std::int32_t>(normals_before[last] - normals_before[first]);
         e.triangles = static_cast<std::int32_t>(triangles_before[last] - triangles_before[first]);
@@ -239,56 +149,46 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
         r.files.push_back({"group " + std::to_string(g), mdl::group_file_name(path, g), m.group_data[g].size});
     }
 
-    const int bone_count = clamp_count(h.bone_count());
-    if (fits(m.header, h.bone_offset(), bone_count, mdl::BoneRecord::kSize)) {
-        for (int i = 0; i < bone_count; ++i) {
-            mdl::BoneRecord b = m.bone_record(i);
-            BoneEntry e;
-            e.parent = b.parent();
-            for (int c = 0; c < 6; ++c) e.controller_slot[c] = b.controller_slot(c);
-            r.bones.push_back(e);
-        }
+    const int bone_count = h.bone_count();
+    for (int i = 0; i < bone_count; ++i) {
+        mdl::BoneRecord b = m.bone_record(i);
+        BoneEntry e;
+        e.parent = b.parent();
+        for (int c = 0; c < 6; ++c) e.controller_slot[c] = b.controller_slot(c);
+        r.bones.push_back(e);
     }
 
-    const int controller_count = clamp_count(h.controller_count());
-    if (fits(m.header, h.controller_offset(), controller_count, mdl::ControllerRecord::kSize)) {
-        for (int i = 0; i < controller_count; ++i) {
-            mdl::ControllerRecord c = m.controller_record(i);
-            r.controllers.push_back({c.type(), c.start(), c.end(), c.channel()});
-        }
+    for (int i = 0; i < h.controller_count(); ++i) {
+        mdl::ControllerRecord c = m.controller_record(i);
+        r.controllers.push_back({c.type(), c.start(), c.end(), c.channel()});
     }
 
-    const int sequence_count = clamp_count(h.sequence_count());
-    if (fits(m.header, h.sequence_offset(), sequence_count, mdl::SequenceRecord::kSize)) {
-        for (int i = 0; i < sequence_count; ++i) {
-            mdl::SequenceRecord s = m.sequence_record(i);
-            SequenceEntry e;
-            e.name = tools::sequence_name_at(m, i);
-            e.fps = s.fps();
-            e.frames = s.frame_count();
-            e.length_ms = tools::sequence_length_ms_at(m, i);
-            e.blend_count = s.blend_count();
-            for (int a = 0; a < 2; ++a) {
-                e.blend_type[a] = s.blend_type(a);
-                e.blend_start[a] = s.blend_start(a);
-                e.blend_end[a] = s.blend_end(a);
-            }
-            e.motion_flags = s.motion_flags();
-            e.motion_bone = s.motion_bone();
-            e.group = s.group();
-            r.sequences.push_back(e);
+    for (int i = 0; i < h.sequence_count(); ++i) {
+        mdl::SequenceRecord s = m.sequence_record(i);
+        SequenceEntry e;
+        e.name = tools::sequence_name_at(m, i);
+        e.fps = s.fps();
+        e.frames = s.frame_count();
+        e.length_ms = tools::sequence_length_ms_at(m, i);
+        e.blend_count = s.blend_count();
+        for (int a = 0; a < 2; ++a) {
+            e.blend_type[a] = s.blend_type(a);
+            e.blend_start[a] = s.blend_start(a);
+            e.blend_end[a] = s.blend_end(a);
+        }
+        e.motion_flags = s.motion_flags();
+        e.motion_bone = s.motion_bone();
+        e.group = s.group();
+        r.sequences.push_back(e);
 
-            // Channels with data in any of the sequence's stored animations.
-            const int blends = e.blend_count == 4 ? 4 : e.blend_count > 1 ? 2 : 1;
-            const std::int64_t bytes = std::int64_t(blends) * bone_count * mdl::AnimChannels::kSize;
-            const std::uint8_t* data = anim_start(m, s, bytes);
-            if (!data || r.bones.size() != static_cast<std::size_t>(bone_count)) continue;
-            for (int a = 0; a < blends; ++a) {
-                for (int b = 0; b < bone_count; ++b) {
-                    mdl::AnimChannels ch{data + (std::int64_t(a) * bone_count + b) * mdl::AnimChannels::kSize};
-                    for (int c = 0; c < 6; ++c) {
-                        if (ch.channel_offset(c) != 0) r.bones[static_cast<std::size_t>(b)].animated[c] = true;
-                    }
+        // Channels with data in any of the sequence's stored animations.
+        const std::uint8_t* data = anim_base(m, s);
+        const int animations = mdl::sequence_animation_count(s);
+        for (int a = 0; a < animations; ++a) {
+            for (int b = 0; b < bone_count; ++b) {
+                mdl::AnimChannels ch{data + (std::int64_t(a) * bone_count + b) * mdl::AnimChannels::kSize};
+                for (int c = 0; c < 6; ++c) {
+                    if (ch.channel_offset(c) != 0) r.bones[static_cast<std::size_t>(b)].animated[c] = true;
                 }
             }
         }
@@ -300,18 +200,17 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
 
     const FileBuffer& t = *m.texture_source;
     const mdl::ModelHeader th = m.texture_header();
-    const int texture_count = clamp_count(th.texture_count());
-    if (th.texture_offset() != 0 && fits(t, th.texture_offset(), texture_count, mdl::TextureRecord::kSize)) {
-        for (int i = 0; i < texture_count; ++i) {
+    if (th.texture_offset() != 0) {
+        for (int i = 0; i < th.texture_count(); ++i) {
             mdl::TextureRecord tex{t.data() + th.texture_offset() + std::int64_t(i) * mdl::TextureRecord::kSize};
             r.textures.push_back(
                 {tex.width(), tex.height(), mdl::texture_output_size(tex.width()),
                  mdl::texture_output_size(tex.height()), tex.flags()});
         }
     }
-    r.skin_families = clamp_count(th.skin_family_count());
-    r.skin_slots = clamp_count(th.skin_slot_count());
-    if (fits(t, th.skin_offset(), std::int64_t(r.skin_families) * r.skin_slots, mdl::kSkinEntrySize)) {
+    r.skin_families = th.skin_family_count();
+    r.skin_slots = th.skin_slot_count();
+    if (mdl::lies_inside(t, th.skin_offset(), std::int64_t(r.skin_families) * r.skin_slots, mdl::kSkinEntrySize)) {
         for (int f = 0; f < r.skin_families; ++f) {
             std::vector<int> row;
             for (int s = 0; s < r.skin_slots; ++s) {
@@ -333,7 +232,7 @@ PoseReport pose_at(ModelInstance& m, int sequence, double frame) {
     p.sequence = m.current_sequence();
     p.name = m.sequence_name();
     p.requested_frame = frame;
-    p.frame = tools::playback_frame(frame, m.sequence_record(p.sequence).frame_count());
+    p.frame = playback_frame(frame, m.sequence_record(p.sequence).frame_count());
     m.frame = p.frame;
     m.compute_pose();
     const int bones = m.main_header().bone_count();

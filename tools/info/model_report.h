@@ -68,7 +68,7 @@ struct TextureEntry {
 struct ReportWork {
     std::int64_t submodels_read = 0;  // submodel records
     std::int64_t meshes_read = 0;     // mesh records
-    std::int64_t strips_read = 0;     // reads of command stream entries, strips and closing zeros
+    std::int64_t command_reads = 0;   // command entries, vertex groups and table blocks the summary read
 };
 
 struct ModelReport {

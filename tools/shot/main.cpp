@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
                           " bodies");
     }
     model.select_sequence(sequence);
-    model.frame = tools::playback_frame(frame, model.sequence_record(sequence).frame_count());
+    model.frame = playback_frame(frame, model.sequence_record(sequence).frame_count());
     model.set_body(body);
 
     ViewCamera v;
