@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <iterator>
-#include <map>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "model/command_summary.h"
+#include "model/mesh_table.h"
 #include "model/model_format.h"
 #include "model/model_rules.h"
-#include "model/stream_walk.h"
+#include "model/record_cover.h"
+#include "model/value_stream_walk.h"
 
 namespace mdl {
 
@@ -22,52 +20,6 @@ namespace {
 
 using std::int64_t;
 using Kind = FaultPlace::Kind;
-
-struct ReasonText {
-    Reason reason;
-    const char* text;
-};
-
-// One sentence per reason. A message is the fault's place ("body part 0,
-// submodel 1: ") followed by its sentence, with {field} and {other} replaced
-// by the fault's names and {0} to {3} by its numbers.
-constexpr ReasonText kReasonTemplates[] = {
-    {Reason::none, ""},
-    {Reason::short_read, "read {0} of its {1} bytes"},
-    {Reason::header_too_small, "the file is {0} bytes long, too small for the {1}-byte header"},
-    {Reason::negative, "{field} {0} is negative"},
-    {Reason::count_out_of_range, "{field} {0} is not 0 to {1}"},
-    {Reason::not_above_zero, "{field} {0} is not above 0"},
-    {Reason::array_outside_file, "{field} ({0} x {1} bytes at offset {2}) does not lie inside the file of {3} bytes"},
-    {Reason::pixels_outside_file,
-     "pixels and palette ({0} bytes at offset {1}) do not lie inside the file of {2} bytes"},
-    {Reason::no_sequences, "a model with no sequences (sequence_count {0})"},
-    {Reason::fps_not_finite, "fps is not a finite number"},
-    {Reason::parent_not_earlier, "parent {0} is not -1 or an earlier bone"},
-    {Reason::controller_slot_invalid,
-     "controller_slot of channel {0} is {1}, not -1 or a controller index below controller_count {2}"},
-    {Reason::index_not_below, "{field} {0} is not below {other} {1}"},
-    {Reason::bone_index_not_below, "{field} {0} has bone {1}, not below bone_count {2}"},
-    {Reason::too_many_normals, "the normal_count of its meshes add up to more than {0}"},
-    {Reason::commands_past_end,
-     "the command stream at offset {0} runs past the end of the file of {1} bytes before its closing 0"},
-    {Reason::command_index_negative, "{field} index {0} in the command stream is negative"},
-    {Reason::command_index_not_below, "{field} index {0} in the command stream is not below its {field} count {1}"},
-    {Reason::no_skins_for_meshes, "{field} is 0, but the model has meshes to skin"},
-    {Reason::skin_texture_size, "texture {0} has {field} {1}, not above 0"},
-    {Reason::animations_outside_file,
-     "its {0} animation arrays of {1} bones at offset {2} do not lie inside {other} of {3} bytes"},
-    {Reason::stream_past_end,
-     "the value stream at offset {0} runs past the end of {other} of {1} bytes at frame {2} of {3}"},
-};
-static_assert(std::size(kReasonTemplates) == kReasonCount, "one template per reason");
-constexpr bool templates_in_order() {
-    for (int i = 0; i < kReasonCount; ++i) {
-        if (kReasonTemplates[i].reason != Reason(i)) return false;
-    }
-    return true;
-}
-static_assert(templates_in_order(), "the table is indexed by the reason");
 
 Fault make(Reason reason, const FaultPlace& place, const char* field, std::initializer_list<int64_t> values,
            const char* other = "") {
@@ -109,66 +61,6 @@ Fault not_an_index(const FaultPlace& place, const char* field, int64_t value, co
 }
 
 }  // namespace
-
-const char* reason_template(Reason reason) {
-    const int i = int(reason);
-    return i >= 0 && i < kReasonCount ? kReasonTemplates[i].text : "";
-}
-
-std::string describe(const Fault& fault) {
-    using std::to_string;
-    const FaultPlace& p = fault.place;
-    std::string out;
-    switch (p.kind) {
-    case Kind::file:
-        break;
-    case Kind::bone:
-        out = "bone " + to_string(p.index[0]);
-        break;
-    case Kind::controller:
-        out = "controller " + to_string(p.index[0]);
-        break;
-    case Kind::texture:
-        out = "texture " + to_string(p.index[0]);
-        break;
-    case Kind::sequence:
-    case Kind::channel:
-        out = "sequence " + to_string(p.index[0]) + " '" + std::string(p.name ? p.name : "", p.name_size) + "'";
-        if (p.kind == Kind::channel) {
-            out += ", animation " + to_string(p.index[1]) + ", bone " + to_string(p.index[2]) + ", channel " +
-                   to_string(p.index[3]);
-        }
-        break;
-    case Kind::skin_entry:
-        out = "skin family " + to_string(p.index[0]) + ", slot " + to_string(p.index[1]);
-        break;
-    case Kind::body_part:
-    case Kind::submodel:
-    case Kind::mesh:
-        out = "body part " + to_string(p.index[0]);
-        if (p.kind != Kind::body_part) out += ", submodel " + to_string(p.index[1]);
-        if (p.kind == Kind::mesh) out += ", mesh " + to_string(p.index[2]);
-        break;
-    }
-    if (!out.empty()) out += ": ";
-    for (const char* t = reason_template(fault.reason); *t != 0;) {
-        const char* close = *t == '{' ? std::strchr(t, '}') : nullptr;
-        if (!close) {
-            out += *t++;
-            continue;
-        }
-        const std::string token(t + 1, close);
-        if (token == "field") {
-            out += fault.field;
-        } else if (token == "other") {
-            out += fault.other;
-        } else {
-            out += to_string(fault.value[token[0] - '0']);
-        }
-        t = close + 1;
-    }
-    return out;
-}
 
 Fault check_header_size(const FileBuffer& f) {
     if (f.size < ModelHeader::kSize) {
@@ -286,162 +178,6 @@ Fault check_bone_indices(const FileBuffer& f, int64_t offset, int64_t count, std
     }
     return {};
 }
-
-// Arrays of records of one size at any offsets: which records of an array no
-// earlier array held. Two arrays share records only where their offsets agree
-// modulo the record size, so each such class keeps its own runs of record
-// indices, merged as arrays arrive. An add costs a logarithm of the runs plus
-// the records it finds new, so visiting the distinct records of many
-// overlapping arrays follows the number of records, not of arrays times
-// their lengths.
-class RecordCover {
-public:
-    explicit RecordCover(int64_t record_size) : size_(record_size) {}
-
-    // Calls visit(offset) for each record of the `count` records at `offset`
-    // (inside the file) that no earlier add covered, in increasing offset,
-    // until visit returns true; returns whether it did.
-    template <class Visit>
-    bool add(int64_t offset, int64_t count, Visit visit) {
-        if (count <= 0) return false;
-        const int64_t residue = offset % size_;
-        const int64_t lo = (residue << 32) + offset / size_, hi = lo + count;
-        const auto visit_keys = [&](int64_t from, int64_t to) {
-            for (int64_t k = from; k < to; ++k) {
-                if (visit(((k & 0xFFFFFFFF) * size_) + residue)) return true;
-            }
-            return false;
-        };
-        int64_t next = lo, start = lo, end = hi;
-        auto it = runs_.upper_bound(lo);
-        if (it != runs_.begin() && std::prev(it)->second >= lo) --it;
-        // Runs of other classes lie below (residue << 32) or above hi.
-        while (it != runs_.end() && it->first <= hi) {
-            if (visit_keys(next, it->first)) return true;
-            next = std::max(next, it->second);
-            start = std::min(start, it->first);
-            end = std::max(end, it->second);
-            it = runs_.erase(it);
-        }
-        if (visit_keys(next, hi)) return true;
-        runs_.emplace(start, end);
-        return false;
-    }
-
-private:
-    int64_t size_;
-    std::map<int64_t, int64_t> runs_;  // first key -> one past the last; key = residue << 32 | record index
-};
-
-// What the checks of a submodel need over its whole mesh array, for every
-// mesh array the submodels name: any negative normal_count, the sum of the
-// normal counts, any command stream that fails whatever the submodel (runs
-// off the file, a negative index), and the largest vertex and normal index.
-// The distinct mesh records are laid out once, run after run, with prefix
-// sums and a max tree over them, so a submodel asks in logarithmic time
-// however long or overlapping the arrays are.
-class MeshTable {
-public:
-    struct Range {
-        std::size_t first, end;
-    };
-
-    void add_array(int64_t offset, int64_t count) {
-        const int64_t key = ((offset % int64_t(MeshRecord::kSize)) << 32) + offset / int64_t(MeshRecord::kSize);
-        arrays_.push_back({key, key + count, 0});
-    }
-
-    void build(const FileBuffer& f, std::int64_t& command_reads) {
-        std::sort(arrays_.begin(), arrays_.end(), [](const Run& a, const Run& b) { return a.key < b.key; });
-        for (const Run& a : arrays_) {
-            if (!runs_.empty() && a.key <= runs_.back().end) {
-                runs_.back().end = std::max(runs_.back().end, a.end);
-            } else {
-                runs_.push_back({a.key, a.end, 0});
-            }
-        }
-        arrays_ = {};
-        std::size_t n = 0;
-        for (Run& r : runs_) {
-            r.base = n;
-            n += std::size_t(r.end - r.key);
-        }
-        n_ = n;
-        std::vector<int64_t> starts;
-        starts.reserve(n);
-        for_each_record(f, [&](const MeshRecord& mesh) { starts.push_back(mesh.command_offset()); });
-        commands_ = summarize_commands(f, starts, &command_reads);
-        negative_.assign(n + 1, 0);
-        failing_.assign(n + 1, 0);
-        normals_.assign(n + 1, 0);
-        top_.assign(2 * n, Top{});
-        std::size_t i = 0;
-        for_each_record(f, [&](const MeshRecord& mesh) {
-            const std::int32_t count = mesh.normal_count();
-            const CommandSummary& c = commands_[i];
-            negative_[i + 1] = negative_[i] + (count < 0);
-            failing_[i + 1] = failing_[i] + (!c.ends || c.min_vertex < 0 || c.min_normal < 0);
-            // Capped above the limit: a sum past it fails however far past.
-            normals_[i + 1] = normals_[i] + std::clamp<int64_t>(count, 0, kMaxSubmodelNormals + 1);
-            top_[n + i] = Top{c.max_vertex, c.max_normal};
-            ++i;
-        });
-        for (std::size_t j = n; j-- > 1;) top_[j] = merge(top_[2 * j], top_[2 * j + 1]);
-    }
-
-    // The table's range of a mesh array given to add_array.
-    Range range(int64_t offset, int64_t count) const {
-        const int64_t key = ((offset % int64_t(MeshRecord::kSize)) << 32) + offset / int64_t(MeshRecord::kSize);
-        auto it = std::upper_bound(runs_.begin(), runs_.end(), key, [](int64_t k, const Run& r) { return k < r.key; });
-        --it;
-        const std::size_t first = it->base + std::size_t(key - it->key);
-        return {first, first + std::size_t(count)};
-    }
-
-    bool normals_bad(Range r) const {
-        return negative_[r.end] != negative_[r.first] || normal_sum(r) > kMaxSubmodelNormals;
-    }
-    int64_t normal_sum(Range r) const { return normals_[r.end] - normals_[r.first]; }
-    // The command stream of record i of the table.
-    const CommandSummary& commands(std::size_t i) const { return commands_[i]; }
-    std::size_t size() const { return n_; }
-
-    bool commands_bad(Range r, int64_t vertices, int64_t normals) const {
-        if (failing_[r.end] != failing_[r.first]) return true;
-        Top t;
-        for (std::size_t lo = r.first + n_, hi = r.end + n_; lo < hi; lo /= 2, hi /= 2) {
-            if (lo & 1) t = merge(t, top_[lo++]);
-            if (hi & 1) t = merge(t, top_[--hi]);
-        }
-        return t.vertex >= vertices || t.normal >= normals;
-    }
-
-private:
-    struct Run {
-        int64_t key, end;
-        std::size_t base;
-    };
-    // Calls visit(mesh) for each distinct record, in table order.
-    template <class Visit>
-    void for_each_record(const FileBuffer& f, Visit visit) const {
-        for (const Run& r : runs_) {
-            for (int64_t k = r.key; k < r.end; ++k) {
-                visit(MeshRecord{f.data() + (k & 0xFFFFFFFF) * int64_t(MeshRecord::kSize) + (k >> 32)});
-            }
-        }
-    }
-    struct Top {
-        std::int32_t vertex = INT32_MIN, normal = INT32_MIN;
-    };
-    static Top merge(Top a, Top b) { return Top{std::max(a.vertex, b.vertex), std::max(a.normal, b.normal)}; }
-
-    std::vector<Run> arrays_, runs_;
-    std::size_t n_ = 0;
-    std::vector<std::int32_t> negative_, failing_;  // prefix counts
-    std::vector<int64_t> normals_;                  // prefix sums
-    std::vector<Top> top_;                          // max tree, leaves at n_ ..
-    std::vector<CommandSummary> commands_;          // per record
-};
 
 Fault check_submodel(const FileBuffer& f, const ModelHeader& h, const SubmodelRecord& sm, const FaultPlace& where,
                      const MeshTable& table) {

@@ -14,7 +14,7 @@
 namespace mdl {
 
 // Why a file is refused. Each reason has one sentence template, in the table
-// of validate.cpp; {field} and {other} stand for the fault's two names, {0}
+// of fault_message.cpp; {field} and {other} stand for the fault's two names, {0}
 // to {3} for its numbers.
 enum class Reason : std::uint8_t {
     none,

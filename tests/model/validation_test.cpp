@@ -10,7 +10,8 @@
 #include "fixture_files.h"
 #include "model_catalogue.h"
 #include "model/model_format.h"
-#include "model/stream_walk.h"
+#include "model/command_summary.h"
+#include "model/value_stream_walk.h"
 #include "model/validate.h"
 #include "pose/model_instance.h"
 
@@ -658,11 +659,11 @@ TEST(Validation, OverlappingArraysTakeWorkLinearInTheFile) {
     EXPECT_THAT(err.reason, testing::StartsWith("body part 0, submodel 101, mesh 599: the command stream at offset"));
 }
 
-// Command summaries against a walk of each stream on its own, over buffers of
-// short and long strips (long ones take the block tables, and reach further
-// ahead than the first ring of pending entries holds), fans, closing zeros,
-// indices either side of 0 and streams running off the end, from every byte
-// of the buffer, odd ones too.
+// Command summaries (index extremes and triangles) against a walk of each
+// stream on its own, over buffers of short and long strips (long ones take
+// the block tables, and reach further ahead than the first ring of pending
+// entries holds), fans, closing zeros, indices either side of 0 and streams
+// running off the end, from every byte of the buffer, odd ones too.
 TEST(CommandSummaries, EqualAWalkOfEachStream) {
     const auto walk = [](const Bytes& b, std::int64_t p) {
         mdl::CommandSummary s;
@@ -679,6 +680,7 @@ TEST(CommandSummaries, EqualAWalkOfEachStream) {
                 s.ends = false;
                 return s;
             }
+            if (std::abs(n) >= 3) s.triangles += std::abs(n) - 2;
             for (std::int64_t g = p + 2; g < end; g += 8) {
                 const std::int32_t v = std::int16_t(b[std::size_t(g)] | b[std::size_t(g) + 1] << 8);
                 const std::int32_t nm = std::int16_t(b[std::size_t(g) + 2] | b[std::size_t(g) + 3] << 8);
@@ -720,6 +722,7 @@ TEST(CommandSummaries, EqualAWalkOfEachStream) {
             EXPECT_EQ(got[i].max_vertex, want.max_vertex) << "round " << round << ", start " << starts[i];
             EXPECT_EQ(got[i].min_normal, want.min_normal) << "round " << round << ", start " << starts[i];
             EXPECT_EQ(got[i].max_normal, want.max_normal) << "round " << round << ", start " << starts[i];
+            EXPECT_EQ(got[i].triangles, want.triangles) << "round " << round << ", start " << starts[i];
         }
     }
 }

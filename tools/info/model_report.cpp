@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/model_rules.h"
-#include "model/stream_walk.h"
+#include "model/command_summary.h"
 #include "model/texture_upload.h"
 #include "pose/pose.h"
 #include "tools/common/viewer_setup.h"
