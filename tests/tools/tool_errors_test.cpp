@@ -96,6 +96,7 @@ TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
     const std::string& model = toolrun::sample_path();
     const std::string png = testfs::temp_path("bad_option.png");
     const std::string glb = testfs::temp_path("bad_option.glb");
+    const std::string webp = testfs::temp_path("bad_option.webp");
     const struct {
         std::vector<std::string> args;
         const char* says;
@@ -121,6 +122,13 @@ TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
         {{toolrun::kShot, model, "-o", png, "--sequence", "run"}, "no sequence 'run'"},
         {{toolrun::kShot, model, "-o", png, "--turn", "10"}, "--turn needs two angles"},
         {{toolrun::kShot, model, "-o", png, "--zoom", "2"}, "unknown option '--zoom'"},
+        {{toolrun::kShot, model, "-o", png, "--animate"}, "--animate writes .webp or .gif files, not '"},
+        {{toolrun::kShot, model, "-o", webp + ".png", "--animate"}, "--animate writes .webp or .gif files"},
+        {{toolrun::kShot, model, "-o", webp, "--animate", "--fps", "0"}, "--fps needs a number from 1 to 100"},
+        {{toolrun::kShot, model, "-o", webp, "--animate", "--fps", "101"}, "--fps needs a number from 1 to 100"},
+        {{toolrun::kShot, model, "-o", webp, "--animate", "--fps", "ten"}, "--fps needs a number from 1 to 100"},
+        {{toolrun::kShot, model, "-o", webp, "--fps", "10"}, "--fps goes with --animate"},
+        {{toolrun::kShot, model, "-o", webp, "--animate", "--frame", "3"}, "--frame and --animate do not go together"},
         {{toolrun::kShot, model, "-o", png, "--gl"}, "--gl needs egl or glx"},
         {{toolrun::kShot, model, "-o", png, "--gl", "vulkan"}, "--gl needs egl or glx"},
         {{toolrun::kExport, model}, "no output given (-o OUT.glb)"},
@@ -147,6 +155,7 @@ TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
     }
     EXPECT_FALSE(toolrun::file_exists(png));
     EXPECT_FALSE(toolrun::file_exists(glb));
+    EXPECT_FALSE(toolrun::file_exists(webp));
 }
 
 TEST(ToolErrors, ShotWithoutAContextOrAWritableOutputEndsWithStatusThree) {
@@ -159,9 +168,21 @@ TEST(ToolErrors, ShotWithoutAContextOrAWritableOutputEndsWithStatusThree) {
     EXPECT_NE(r.err.find("cannot open the X display"), std::string::npos) << r.err;
     EXPECT_FALSE(toolrun::file_exists(png));
 
-    r = run({toolrun::kShot, model, "-o", testfs::temp_path("no_such_dir/out.png")});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    const struct {
+        const char* out;
+        std::vector<std::string> options;
+    } unwritable[] = {
+        {"no_such_dir/out.png", {}},
+        {"no_such_dir/out.webp", {"--animate", "--sequence", "walk", "--fps", "2", "--size", "32", "32"}},
+        {"no_such_dir/out.gif", {"--animate", "--sequence", "walk", "--fps", "2", "--size", "32", "32"}},
+    };
+    for (const auto& u : unwritable) {
+        std::vector<std::string> args{toolrun::kShot, model, "-o", testfs::temp_path(u.out)};
+        args.insert(args.end(), u.options.begin(), u.options.end());
+        r = run(args);
+        EXPECT_EQ(r.status, 3) << u.out;
+        EXPECT_NE(r.err.find("cannot write " + testfs::temp_path(u.out)), std::string::npos) << r.err;
+    }
 }
 
 // The bodies count is taken in 64 bits for every tool: a last body part of 4

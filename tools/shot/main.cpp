@@ -1,5 +1,7 @@
 // penwick-shot: renders one frame of a model as the viewer draws it and
-// writes it as a PNG.
+// writes it as a PNG, or one loop of a sequence as an animated WebP or GIF.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -7,11 +9,14 @@
 
 #include "model/model_rules.h"
 #include "model/texture_upload.h"
-#include "tools/common/cli_numbers.h"
-#include "tools/common/viewer_setup.h"
+#include "tools/capture/animation_encode.h"
 #include "tools/capture/frame_capture.h"
 #include "tools/capture/offscreen_gl.h"
 #include "tools/capture/png_file.h"
+#include "tools/common/animation_clock.h"
+#include "tools/common/cli_numbers.h"
+#include "tools/common/output_file.h"
+#include "tools/common/viewer_setup.h"
 
 namespace {
 
@@ -20,7 +25,9 @@ constexpr int kMaxSide = 4096;
 void usage(std::FILE* out) {
     std::fputs(
         "usage: penwick-shot MODEL.mdl -o OUT.png [--sequence N] [--frame F] [--body B]\n"
-        "                    [--size W H] [--turn Y X]\n"
+        "                    [--size W H] [--turn Y X] [--gl egl|glx]\n"
+        "       penwick-shot MODEL.mdl -o OUT.webp|OUT.gif --animate [--fps N] [--sequence N]\n"
+        "                    [--body B] [--size W H] [--turn Y X] [--gl egl|glx]\n"
         "Renders one frame of MODEL.mdl offscreen, with the viewer's projection, view,\n"
         "lighting and textures, and writes it to OUT.png. No window is shown, and no\n"
         "display is needed: without one it renders through EGL.\n"
@@ -35,13 +42,32 @@ void usage(std::FILE* out) {
         "  --gl egl|glx    how to get the GL context: EGL on Mesa's surfaceless platform\n"
         "                  (no display needed) or GLX on DISPLAY (default: GLX when a\n"
         "                  display opens, EGL otherwise)\n"
+        "  --animate       one loop of the sequence as an animated picture: lossless WebP\n"
+        "                  for OUT.webp, GIF (256 colours) for OUT.gif; frame k is what\n"
+        "                  --frame k*fps/N shows\n"
+        "  --fps N         frames a second of the animation, 1 .. 100 (default the\n"
+        "                  sequence's own rate, brought into that range)\n"
         "  --help          show this text\n"
         "Exit status: 0 written, 1 the model could not be loaded (the viewer's message),\n"
-        "2 bad options, 3 no GL context or the PNG could not be written.\n",
+        "2 bad options, 3 no GL context or the picture could not be written.\n",
         out);
 }
 
 int bad_option(const std::string& why) { return tools::refuse_option("penwick-shot", why); }
+
+enum class Animation { none, webp, gif };
+
+// The animated format an output's name asks for; none for any other name.
+Animation animation_format(const std::string& path) {
+    const std::size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return Animation::none;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "webp") return Animation::webp;
+    if (extension == "gif") return Animation::gif;
+    return Animation::none;
+}
 
 }  // namespace
 
@@ -49,7 +75,8 @@ int main(int argc, char** argv) {
     std::string path, out_path, sequence_key = "0";
     double frame = 0, turn_y = 0, turn_x = 0;
     int body = 0, width = 512, height = 512;
-    bool turned = false;
+    bool turned = false, animate = false, frame_given = false;
+    double rate = 0;  // 0: the sequence's own
     capture::GlBackend backend = capture::GlBackend::automatic;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -67,6 +94,7 @@ int main(int argc, char** argv) {
             if (!need(1) || !tools::parse_real(argv[i + 1], frame) || frame < 0) {
                 return bad_option("--frame needs a number of at least 0");
             }
+            frame_given = true;
             ++i;
         } else if (a == "--body") {
             if (!need(1) || !tools::parse_int(argv[i + 1], body) || body < 0) {
@@ -85,6 +113,14 @@ int main(int argc, char** argv) {
             }
             turned = true;
             i += 2;
+        } else if (a == "--animate") {
+            animate = true;
+        } else if (a == "--fps") {
+            if (!need(1) || !tools::parse_real(argv[i + 1], rate) || rate < tools::kMinAnimationRate ||
+                rate > tools::kMaxAnimationRate) {
+                return bad_option("--fps needs a number from 1 to 100");
+            }
+            ++i;
         } else if (a == "--gl") {
             if (!need(1) || !capture::parse_backend(argv[i + 1], backend)) {
                 return bad_option("--gl needs egl or glx");
@@ -96,6 +132,12 @@ int main(int argc, char** argv) {
     }
     if (path.empty()) return bad_option("no model file given");
     if (out_path.empty()) return bad_option("no output given (-o OUT.png)");
+    const Animation format = animate ? animation_format(out_path) : Animation::none;
+    if (animate && format == Animation::none) {
+        return bad_option("--animate writes .webp or .gif files, not '" + out_path + "'");
+    }
+    if (animate && frame_given) return bad_option("--frame and --animate do not go together (it shows every frame)");
+    if (!animate && rate != 0) return bad_option("--fps goes with --animate");
 
     std::string error;
     capture::OffscreenContext context;
@@ -125,7 +167,8 @@ int main(int argc, char** argv) {
                           " bodies");
     }
     model.select_sequence(sequence);
-    model.frame = playback_frame(frame, model.sequence_record(sequence).frame_count());
+    const mdl::SequenceRecord record = model.sequence_record(sequence);
+    model.frame = playback_frame(frame, record.frame_count());
     model.set_body(body);
 
     ViewCamera v;
@@ -133,8 +176,28 @@ int main(int argc, char** argv) {
         v.turn_y = static_cast<float>(turn_y);
         v.turn_x = static_cast<float>(turn_x);
     }
-    const std::vector<std::uint8_t> rgb = capture::capture_frame(model, draw_context, v, width, height);
-    if (!capture::write_png_rgb(out_path, width, height, rgb, error)) {
+    if (!animate) {
+        const std::vector<std::uint8_t> rgb = capture::capture_frame(model, draw_context, v, width, height);
+        if (!capture::write_png_rgb(out_path, width, height, rgb, error)) {
+            std::fprintf(stderr, "penwick-shot: %s\n", error.c_str());
+            return tools::kExitNoOutput;
+        }
+        return 0;
+    }
+
+    tools::AnimationClock clock;
+    if (!tools::plan_animation(record.fps(), record.frame_count(), rate, clock, error)) {
+        return bad_option("--animate: " + error);
+    }
+    const capture::AnimationShape shape{width, height, clock.frames, clock.rate};
+    const capture::FrameDrawer draw = [&](int k, std::vector<std::uint8_t>& rgb) {
+        model.frame = clock.sequence_frame(k);
+        rgb = capture::capture_frame(model, draw_context, v, width, height);
+    };
+    std::vector<std::uint8_t> bytes;
+    const bool encoded = format == Animation::webp ? capture::encode_webp_animation(shape, draw, bytes, error)
+                                                   : capture::encode_gif_animation(shape, draw, bytes, error);
+    if (!encoded || !tools::write_file_whole(out_path, bytes, error)) {
         std::fprintf(stderr, "penwick-shot: %s\n", error.c_str());
         return tools::kExitNoOutput;
     }
