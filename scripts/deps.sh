@@ -2,7 +2,7 @@
 # tests need, when they are missing.
 PENWICK_PACKAGES="cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
 libx11-dev libxtst-dev libpng-dev libegl-dev libegl-mesa0 libimgui-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev xvfb xauth xdotool x11-utils \
-nodejs npm"
+nodejs npm emscripten node-acorn libstb-dev chromium"
 # Installed only by scripts/fuzz.sh: clang with libFuzzer and its sanitizer
 # runtimes, and llvm-profdata / llvm-cov for the coverage report.
 PENWICK_FUZZ_PACKAGES="clang libclang-rt-14-dev llvm"

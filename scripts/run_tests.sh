@@ -24,6 +24,19 @@ if ! cmp -s tests/export/node/package-lock.json "$node_dir/installed-lock.json";
     cp tests/export/node/package-lock.json "$node_dir/installed-lock.json"
 fi
 
+# penwick-web (build/web/site) and the browser tests' driver, puppeteer-core,
+# pinned by its own lock file and installed like the readers above; it
+# downloads no browser (the tests run Debian's chromium).
+. scripts/web_build.sh
+penwick_build_web
+web_node_dir=build/test/web-node
+if ! cmp -s tests/web/node/package-lock.json "$web_node_dir/installed-lock.json"; then
+    rm -rf "$web_node_dir" && mkdir -p "$web_node_dir"
+    cp tests/web/node/package.json tests/web/node/package-lock.json "$web_node_dir/"
+    (cd "$web_node_dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp tests/web/node/package-lock.json "$web_node_dir/installed-lock.json"
+fi
+
 # GL tests render offscreen through EGL with no display, as on a server;
 # the tests of programs with a window start an Xvfb of their own. Mesa's
 # software renderer everywhere, so that every picture is llvmpipe's.
