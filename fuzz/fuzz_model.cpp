@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "fuzz/model_sweep.h"
 #include "fuzz/recording_gl.h"
 #include "model/model_loader.h"
 #include "model/texture_upload.h"
 #include "pose/model_instance.h"
 #include "render/draw_context.h"
+#include "tests/support/model_sweep.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "tests/model/model_catalogue.h"
+#include "tests/support/model_catalogue.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

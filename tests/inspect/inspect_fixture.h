@@ -6,7 +6,7 @@
 #include <string>
 
 #include "inspect/inspector.h"
-#include "tests/shell/fixture_model.h"
+#include "tests/support/figure_model.h"
 #include "tools/model_writer/model_writer.h"
 #include "tools/sample/sample_model.h"
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "fault_fixtures.h"
 #include "fixture_files.h"
 #include "model/model_loader.h"
 #include "pose/model_instance.h"
 #include "render/draw_context.h"
 #include "render/submodel_passes.h"
+#include "tests/support/fault_fixtures.h"
 
 namespace {
 

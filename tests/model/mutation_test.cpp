@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "fixture_files.h"
-#include "fuzz/model_sweep.h"
 #include "model/model_format.h"
 #include "model/texture_upload.h"
-#include "model_catalogue.h"
 #include "pose/model_instance.h"
 #include "render/draw_context.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/model_catalogue.h"
+#include "tests/support/model_sweep.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <functional>
 #include <limits>
 
-#include "fault_fixtures.h"
 #include "fixture_files.h"
-#include "model_catalogue.h"
 #include "model/model_format.h"
 #include "model/command_summary.h"
 #include "model/value_stream_walk.h"
 #include "model/validate.h"
 #include "pose/model_instance.h"
+#include "tests/support/fault_fixtures.h"
+#include "tests/support/model_catalogue.h"
 
 namespace {
 

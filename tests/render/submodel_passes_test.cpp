@@ -8,9 +8,9 @@
 #include "pose/pose.h"
 #include "render/draw_context.h"
 #include "render/submodel_passes.h"
-#include "tests/model/fault_fixtures.h"
 #include "tests/model/fixture_files.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/fault_fixtures.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "render/view.h"
 #include "render/view_matrices.h"
-#include "tests/shell/fixture_model.h"
+#include "tests/support/figure_model.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/shell/fixture_model.h"
+#include "tests/support/figure_model.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tests/shell/fixture_model.h"
+#include "tests/support/figure_model.h"
 #include "tests/support/animation_decode.h"
 #include "tests/support/fixture_models.h"
 #include "tests/support/png_image.h"

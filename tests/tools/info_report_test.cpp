@@ -9,7 +9,7 @@
 
 #include "model/model_format.h"
 #include "pose/model_instance.h"
-#include "tests/model/fault_fixtures.h"
+#include "tests/support/fault_fixtures.h"
 #include "tests/support/fixture_models.h"
 #include "tests/support/temp_dir.h"
 #include "tools/common/viewer_setup.h"

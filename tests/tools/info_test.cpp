@@ -18,7 +18,7 @@
 #include "render/view.h"
 #include "tests/model/fixture_files.h"
 #include "tests/render/render_fixture.h"
-#include "tests/shell/fixture_model.h"
+#include "tests/support/figure_model.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/png_image.h"
 #include "tests/support/temp_dir.h"

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "tests/shell/fixture_model.h"
+#include "tests/support/figure_model.h"
 #include "tests/support/png_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"

@@ -11,7 +11,7 @@
 
 #include "model/model_format.h"
 #include "model/model_loader.h"
-#include "tests/shell/fixture_model.h"
+#include "tests/support/figure_model.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 #include "tools/model_writer/model_writer.h"

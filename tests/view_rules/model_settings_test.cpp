@@ -6,11 +6,11 @@
 #include <string>
 
 #include "model/model_loader.h"
+#include "tests/support/figure_model.h"
+#include "tests/support/temp_dir.h"
 #include "view_rules/frame_clock.h"
 #include "view_rules/info_rows.h"
 #include "view_rules/input_rules.h"
-#include "tests/support/temp_dir.h"
-#include "tests/shell/fixture_model.h"
 
 namespace {
 

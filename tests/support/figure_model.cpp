@@ -1,4 +1,4 @@
-#include "tests/shell/fixture_model.h"
+#include "tests/support/figure_model.h"
 
 #include <cmath>
 #include <fstream>

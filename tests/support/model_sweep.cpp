@@ -1,4 +1,4 @@
-#include "fuzz/model_sweep.h"
+#include "tests/support/model_sweep.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "tests/model/model_catalogue.h"
+#include "tests/support/model_catalogue.h"
 
 #include <cmath>
 #include <cstdint>
 
 #include "model/model_format.h"
-#include "tests/model/fault_fixtures.h"
-#include "tests/shell/fixture_model.h"
+#include "tests/support/fault_fixtures.h"
+#include "tests/support/figure_model.h"
 #include "tools/sample/sample_model.h"
 
 namespace catalogue {

@@ -1,4 +1,4 @@
-#include "tests/model/fault_fixtures.h"
+#include "tests/support/fault_fixtures.h"
 
 #include <algorithm>
 
