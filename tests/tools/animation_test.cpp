@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tests/support/figure_model.h"
 #include "tests/support/animation_decode.h"
+#include "tests/support/figure_model.h"
 #include "tests/support/fixture_models.h"
 #include "tests/support/png_image.h"
 #include "tests/support/temp_dir.h"
