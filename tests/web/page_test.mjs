@@ -7,12 +7,13 @@
 //   node --test page_test.mjs   with PENWICK_WEB_NODE, PENWICK_WEB_SITE and
 //   PENWICK_BUILD (the desktop build folder) set by the test command.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { gzipSync } from 'node:zlib';
 
-import { canvasRgb, compare, decodePng, frames, launch, openPage, run, serve } from './harness.mjs';
+import { canvasRgb, compare, decodePng, frames, launch, openPage, run, serve, sourceDir } from './harness.mjs';
 import { glbParts, withoutImages } from './glb_parts.mjs';
 
 const build = process.env.PENWICK_BUILD;
@@ -234,6 +235,33 @@ describe('opening files', () => {
     await page.close();
   });
 
+  test('a folder dropped from disk and files from the picker show the model', async () => {
+    const page = await openPage(browser, pageUrl('size=64,64'));
+    const folder = join(work, 'tinker folder');
+    run('mkdir', ['-p', folder]);
+    for (const f of sampleFiles) writeFileSync(join(folder, f), readFileSync(join(sampleDir, f)));
+    // A drop as the browser makes it from the desktop: the folder's path.
+    const cdp = await page.createCDPSession();
+    const data = { items: [], files: [folder], dragOperationsMask: 1 };
+    const box = await (await page.$('#canvas')).boundingBox();
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', { type, x: box.x + 20, y: box.y + 20, data });
+    }
+    const shownPath = () => page.evaluate(() => window.penwick.core.text(window.penwick.core.call('model_path')));
+    await page.waitForFunction(() => window.penwick.core.text(window.penwick.core.call('model_path')) !== '',
+                               { timeout: 10000 });
+    assert.equal(await shownPath(), 'tinker folder/tinker.mdl');
+    assert.equal(await page.$eval('#message', (e) => e.textContent), '');
+    assert.equal(await page.evaluate(() => window.penwick.core.call('texture_count')), 0);  // uploaded, released
+
+    const picker = await page.$('#picker');
+    await picker.uploadFile(...['tinker01.mdl', 'tinker.mdl', 'tinkerT.mdl'].map((f) => join(sampleDir, f)));
+    await page.waitForFunction(() => window.penwick.core.text(window.penwick.core.call('model_path')) === 'tinker.mdl',
+                               { timeout: 10000 });
+    assert.equal(await page.$eval('#message', (e) => e.textContent), '');
+    await page.close();
+  });
+
   test('the main file alone names the missing companion', async () => {
     const page = await openPage(browser, pageUrl('size=64,64'));
     await drop(page, [sampleBytes('tinker.mdl')]);
@@ -298,6 +326,20 @@ async function downloads(page) {
   };
 }
 
+describe('the site', () => {
+  test('is static files, under 250 KB gzip-compressed in all, fetching nothing from elsewhere', () => {
+    let total = 0;
+    for (const name of readdirSync(site)) {
+      const bytes = readFileSync(join(site, name));
+      total += gzipSync(bytes, { level: 9 }).length;
+      if (/\.(html|js|css)$/.test(name)) {
+        assert.doesNotMatch(bytes.toString('utf8'), /(src|href)\s*=\s*["']?(https?:)?\/\//, `${name} loads from elsewhere`);
+      }
+    }
+    assert.ok(total < 250 * 1024, `${total} bytes compressed`);
+  });
+});
+
 describe('outputs', () => {
   test('save PNG holds the canvas', async () => {
     const page = await openPage(browser, pageUrl('model=models/tinker.mdl&frame=8&size=300,300'));
@@ -314,7 +356,8 @@ describe('outputs', () => {
     const page = await openPage(browser, pageUrl('model=models/tinker.mdl&frame=0&body=2&size=64,64'));
     const d = await downloads(page);
     await page.click('#export');
-    const web = glbParts(await d.take('tinker.glb'));
+    const webBytes = await d.take('tinker.glb');
+    const web = glbParts(webBytes);
     const out = join(work, 'desktop.glb');
     run(exportProgram, [sample, '-o', out, '--body', '2']);
     const desktop = glbParts(readFileSync(out));
@@ -329,5 +372,13 @@ describe('outputs', () => {
     }
     assert.equal(await page.$eval('#message', (e) => e.textContent), '');
     await page.close();
+
+    // The Khronos validator, as the export's own tests run it (their pinned
+    // install in the desktop build folder).
+    const readers = mkdtempSync(join(work, 'readers-'));
+    symlinkSync(join(build, 'node/node_modules'), join(readers, 'node_modules'));
+    copyFileSync(join(sourceDir, 'tests/export/node/validate.mjs'), join(readers, 'validate.mjs'));
+    writeFileSync(join(readers, 'web.glb'), webBytes);
+    run(process.execPath, [join(readers, 'validate.mjs'), join(readers, 'web.glb')]);
   });
 });
