@@ -65,7 +65,7 @@ std::int32_t off(std::size_t at) { return static_cast<std::int32_t>(at); }
 
 // Animation block of one sequence: blend arrays of AnimChannels, then the
 // streams, identical streams written once. Returns the block's start.
-std::size_t put_animation(Bytes& b, const Sequence& s, std::size_t bone_count) {
+std::size_t put_animation(Bytes& b, const Sequence& s, std::size_t bone_count, std::string& error) {
     std::size_t records = grow(b, s.anims.size() * bone_count * 12);
     std::map<Stream, std::size_t> written;
     for (std::size_t a = 0; a < s.anims.size(); ++a) {
@@ -80,8 +80,11 @@ std::size_t put_animation(Bytes& b, const Sequence& s, std::size_t bone_count) {
                 written.emplace(st, at);
                 std::size_t delta = at - record;
                 if (at < record || delta > 0xFFFF) {
-                    fail("sequence '" + s.name + "': stream of bone " + std::to_string(i) +
-                         " lies beyond its 16-bit channel offset");
+                    if (error.empty()) {
+                        error = "sequence '" + s.name + "': stream of bone " + std::to_string(i) +
+                                " lies beyond its 16-bit channel offset";
+                    }
+                    continue;
                 }
                 mdl::store<std::uint16_t>(b.data() + record + 2 * c, static_cast<std::uint16_t>(delta));
             }
@@ -156,8 +159,9 @@ Stream compress(const std::vector<std::int16_t>& per_frame) {
     return runs(out);
 }
 
-Files build(const Model& m) {
-    Files f;
+bool build(const Model& m, Files& f, std::string& error) {
+    f = Files{};
+    error.clear();
     Bytes& b = f.main;
     grow(b, ModelHeader::kSize);
     const std::size_t bone_count = m.bones.size();
@@ -265,12 +269,19 @@ Files build(const Model& m) {
         put_i32(b, rec + SequenceRecord::kGroup, s.group);
         std::int32_t anim_offset;
         if (s.group >= 1 && static_cast<std::size_t>(s.group) < f.groups.size()) {
-            anim_offset = off(put_animation(f.groups[s.group], s, bone_count));
+            anim_offset = off(put_animation(f.groups[s.group], s, bone_count, error));
         } else {
-            anim_offset = off(put_animation(b, s, bone_count) - anim_area);
+            anim_offset = off(put_animation(b, s, bone_count, error) - anim_area);
         }
         put_i32(b, rec + SequenceRecord::kAnimOffset, anim_offset);
     }
+    return error.empty();
+}
+
+Files build(const Model& m) {
+    Files f;
+    std::string error;
+    if (!build(m, f, error)) fail(error);
     return f;
 }
 

@@ -125,6 +125,8 @@ struct Files {
 // Lays the model out in memory. Aborts with a message when a stream lies
 // beyond the reach of its 16-bit channel offset.
 Files build(const Model& model);
+// The same for a program that reports the fault: false with the message.
+bool build(const Model& model, Files& files, std::string& error);
 
 // Writes the main file to `path` and its companions beside it, named as the
 // loader looks for them (mdl::texture_file_name, mdl::group_file_name). On
