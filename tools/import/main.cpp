@@ -1,15 +1,9 @@
 // penwick-import: a glTF 2.0 scene (.glb or .gltf) as a model file.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "model/model_loader.h"
 #include "tools/common/cli_numbers.h"
 #include "tools/import/import_model.h"
 
@@ -61,46 +55,6 @@ double recorded_scale(const tinygltf::Model& m) {
         }
     }
     return 1;
-}
-
-// Each file first into a temporary beside its target, then renamed over
-// it, so a failure leaves every target as it was.
-bool write_all(const std::vector<std::pair<std::string, const std::vector<std::uint8_t>*>>& files, std::string& error) {
-    std::vector<std::string> temps;
-    auto discard = [&] {
-        for (const std::string& t : temps) std::remove(t.c_str());
-    };
-    for (const auto& [path, bytes] : files) {
-        std::string temp = path + ".XXXXXX";
-        const int fd = ::mkstemp(temp.data());
-        if (fd < 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            discard();
-            return false;
-        }
-        temps.push_back(temp);
-        // mkstemp makes the file private; the result gets what any new file would.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        std::FILE* f = ::fdopen(fd, "wb");
-        const bool written = f && std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
-        const int err = errno;
-        const bool closed = f ? std::fclose(f) == 0 : (::close(fd), false);
-        if (!written || !closed) {
-            error = "cannot write " + path + ": " + std::strerror(written ? errno : err);
-            discard();
-            return false;
-        }
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (std::rename(temps[i].c_str(), files[i].first.c_str()) != 0) {
-            error = "cannot write " + files[i].first + ": " + std::strerror(errno);
-            for (std::size_t k = i; k < temps.size(); ++k) std::remove(temps[k].c_str());
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -182,9 +136,8 @@ int main(int argc, char** argv) {
     if (files.main.size() > 0x7FFFFFFF || files.textures.size() > 0x7FFFFFFF) {
         return refuse("the model would pass the format's 2 GiB offsets");
     }
-    std::vector<std::pair<std::string, const std::vector<std::uint8_t>*>> outputs{{out, &files.main}};
-    if (texture_file) outputs.emplace_back(mdl::texture_file_name(out), &files.textures);
-    if (!write_all(outputs, error)) {
+    // The main file and its texture file, both whole or neither.
+    if (!mdlw::write_files(files, out, error)) {
         std::fprintf(stderr, "penwick-import: %s\n", error.c_str());
         return kExitUnwritable;
     }

@@ -47,11 +47,13 @@ bool sample(const tinygltf::Model& m, const SceneGraph& g, const Clip* clip, con
         return false;
     }
     // Enough frames that the last reaches the end of the animation.
-    out.frames = clip->frames > 0 ? clip->frames : int(std::ceil(span - 1e-6)) + 1;
+    out.frames = clip->frames > 0 ? clip->frames : int(std::ceil(span - 1e-4)) + 1;
     std::vector<Trs> local;
     std::vector<std::array<double, 3>> near = rest_angles;
     for (int k = 0; k < out.frames; ++k) {
-        const double t = k / out.fps;
+        // Key times are float32 in glTF; the frame's own time rounded the
+        // same way meets a key written for that frame exactly.
+        const double t = double(float(k / out.fps));
         sample_clip(*clip, g, t, local);
         out.frame_bones.emplace_back();
         const std::string when = "in " + object_name("animation", clip->index, clip->name) + " at " + std::to_string(t) + " s";
@@ -68,6 +70,37 @@ struct Channel {
     float base = 0, scale = 1;
     bool data = false;
 };
+
+// Whole turns leave a rotation as it is, and the engine turns each frame's
+// angles into a quaternion before it interpolates, so each angle channel
+// may be moved by whole turns freely. Cutting the circle at the widest gap
+// between the channel's values gives the narrowest range, and so the finest
+// 16-bit steps, even for a bone that spins.
+void narrow_turns(std::vector<SampledSequence>& seqs, std::size_t bone, std::size_t channel) {
+    constexpr double kTurn = 6.283185307179586;
+    std::vector<double> on_circle;
+    for (const SampledSequence& s : seqs) {
+        for (const auto& f : s.frame_bones) on_circle.push_back(f[bone].values[channel] - kTurn * std::floor(f[bone].values[channel] / kTurn));
+    }
+    std::sort(on_circle.begin(), on_circle.end());
+    double gap = on_circle.front() + kTurn - on_circle.back();
+    double start = on_circle.front();
+    for (std::size_t i = 1; i < on_circle.size(); ++i) {
+        if (on_circle[i] - on_circle[i - 1] > gap) gap = on_circle[i] - on_circle[i - 1], start = on_circle[i];
+    }
+    // Keep the values where they are when they already fit in less.
+    double lo = INFINITY, hi = -INFINITY;
+    for (const SampledSequence& s : seqs) {
+        for (const auto& f : s.frame_bones) lo = std::min(lo, f[bone].values[channel]), hi = std::max(hi, f[bone].values[channel]);
+    }
+    if (hi - lo <= kTurn - gap + 1e-12) return;
+    for (SampledSequence& s : seqs) {
+        for (auto& f : s.frame_bones) {
+            double& v = f[bone].values[channel];
+            v = start + (v - start) - kTurn * std::floor((v - start) / kTurn);
+        }
+    }
+}
 
 std::int16_t quantise(double v, const Channel& c) {
     const double q = std::round((v - double(c.base)) / double(c.scale));
@@ -90,6 +123,9 @@ bool build_sequences(const tinygltf::Model& m, const SceneGraph& g, const std::v
 
     const std::size_t bones = rig.bones.size();
     const double length = size > 0 ? size : 1.0;
+    for (std::size_t b = 0; b < bones; ++b) {
+        for (std::size_t c = 3; c < 6; ++c) narrow_turns(seqs, b, c);
+    }
     std::vector<std::array<Channel, 6>> channels(bones);
     for (std::size_t b = 0; b < bones; ++b) {
         mdlw::Bone bone;

@@ -137,6 +137,16 @@ bool build_textures(const tinygltf::Model& m, const std::vector<bool>& material_
         index_of.emplace(key, index);
         texture_of_material[i] = index;
     }
+    // A main file without textures sends the loader to a texture file; one
+    // plain texture keeps a model that draws nothing in one file.
+    if (out.textures.empty()) {
+        mdlw::Texture plain;
+        plain.name = "plain";
+        plain.width = plain.height = kPlainSize;
+        plain.pixels.assign(kPlainSize * kPlainSize, 0);
+        plain.palette.fill(255);
+        out.textures.push_back(std::move(plain));
+    }
     return true;
 }
 
