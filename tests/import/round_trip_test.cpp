@@ -41,10 +41,10 @@ double picture_difference(const std::string& a, const std::string& b) {
     return d.same_size ? double(d.differing) / (double(x.width) * x.height) : 1;
 }
 
-void round_trip(const std::string& name, const mdlw::Files& files) {
+void round_trip(const std::string& name, const model_writer::Files& files) {
     const std::string model = testfs::temp_path("rt_" + name + ".mdl");
     std::string error;
-    ASSERT_TRUE(mdlw::write_files(files, model, error)) << error;
+    ASSERT_TRUE(model_writer::write_files(files, model, error)) << error;
     auto original = importcheck::load(model);
     ASSERT_TRUE(original) << name;
     const int bodies = int(std::min<std::int64_t>(mdl::body_count(original->header.data()), kMaxBodies));
@@ -108,7 +108,7 @@ TEST(ImportCommandLine, RefusesWithTheStatusAndLeavesOutputsAlone) {
     const std::string model = testfs::temp_path("cli.mdl");
     const std::string glb = testfs::temp_path("cli.glb");
     std::string error;
-    ASSERT_TRUE(mdlw::write_files(mdlw::build(catalogue::limits()), model, error)) << error;
+    ASSERT_TRUE(model_writer::write_files(model_writer::build(catalogue::limits()), model, error)) << error;
     ASSERT_EQ(toolrun::run({toolrun::kExport, model, "-o", glb}).status, 0);
     const std::string kept = testfs::temp_path("kept.mdl");
     const std::vector<std::uint8_t> before = {'k', 'e', 'p', 't'};
@@ -149,7 +149,7 @@ TEST(ImportCommandLine, ScaleDividesAndTexturesMoveToTheirFile) {
     const std::string model = testfs::temp_path("scale.mdl");
     const std::string glb = testfs::temp_path("scale.glb");
     std::string error;
-    ASSERT_TRUE(mdlw::write_files(mdlw::build(sample::sample_model()), model, error)) << error;
+    ASSERT_TRUE(model_writer::write_files(model_writer::build(sample::sample_model()), model, error)) << error;
     ASSERT_EQ(toolrun::run({toolrun::kExport, model, "-o", glb}).status, 0);
     const std::string plain = testfs::temp_path("scale_1.mdl"), half = testfs::temp_path("scale_half.mdl");
     ASSERT_EQ(toolrun::run({kImport, glb, "-o", plain}).status, 0);

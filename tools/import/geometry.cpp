@@ -84,8 +84,8 @@ public:
     std::size_t vertex_count() const { return vertices_.size(); }
     std::size_t normal_count() const { return normal_total_; }
 
-    mdlw::Submodel finish(const std::string& name, const std::vector<MeshDraft>& drafts) {
-        mdlw::Submodel sm;
+    model_writer::Submodel finish(const std::string& name, const std::vector<MeshDraft>& drafts) {
+        model_writer::Submodel sm;
         sm.name = cut_name(name, kPartNameBytes);
         for (const Corner& c : vertices_) {
             sm.vertex_bones.push_back(c.bone);
@@ -99,7 +99,7 @@ public:
                 sm.normal_bones.push_back(c.normal_bone);
                 sm.normals.push_back({c.normal[0], c.normal[1], c.normal[2]});
             }
-            mdlw::Mesh mesh;
+            model_writer::Mesh mesh;
             mesh.skin_ref = drafts[k].texture;
             mesh.normal_count = int(piece.normals.size());
             strips(piece, normal_base, mesh.commands);
@@ -138,7 +138,7 @@ private:
             commands.push_back(std::int16_t(end - begin));
             for (std::size_t i = begin; i < end; ++i) {
                 const Group& g = piece.groups[strip[i]];
-                mdlw::push_vertex(commands, int(std::get<0>(g)), int(std::get<1>(g)) + normal_base, std::get<2>(g),
+                model_writer::push_vertex(commands, int(std::get<0>(g)), int(std::get<1>(g)) + normal_base, std::get<2>(g),
                                   std::get<3>(g));
             }
         };
@@ -169,7 +169,7 @@ struct PrimitiveReader {
     const SceneGraph& g;
     const Rig& rig;
     const std::vector<int>& texture_of_material;
-    const mdlw::Model& out;
+    const model_writer::Model& out;
     GeometryReport& report;
     std::array<double, 3> lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
 
@@ -189,7 +189,7 @@ struct PrimitiveReader {
                                                                                                   : prim.material;
         if (prim.material >= int(m.materials.size())) return fail("material " + std::to_string(prim.material) + " does not exist");
         draft.texture = texture_of_material[std::size_t(material)];
-        const mdlw::Texture& tex = out.textures[std::size_t(draft.texture)];
+        const model_writer::Texture& tex = out.textures[std::size_t(draft.texture)];
 
         std::string why;
         std::vector<double> pos, nor, uv;
@@ -420,7 +420,7 @@ std::vector<bool> materials_used(const tinygltf::Model& m, const SceneGraph& g) 
 }
 
 bool build_geometry(const tinygltf::Model& m, const SceneGraph& g, const Rig& rig,
-                    const std::vector<int>& texture_of_material, mdlw::Model& out, GeometryReport& report,
+                    const std::vector<int>& texture_of_material, model_writer::Model& out, GeometryReport& report,
                     std::string& error) {
     PrimitiveReader reader{m, g, rig, texture_of_material, out, report, {}, {}};
     reader.lo = {INFINITY, INFINITY, INFINITY};
@@ -460,8 +460,8 @@ bool build_geometry(const tinygltf::Model& m, const SceneGraph& g, const Rig& ri
     }
 
     std::int32_t divisor = 1;
-    auto add_part = [&](const std::string& name, std::vector<mdlw::Submodel> subs) {
-        mdlw::BodyPart bp;
+    auto add_part = [&](const std::string& name, std::vector<model_writer::Submodel> subs) {
+        model_writer::BodyPart bp;
         bp.name = cut_name(name, kPartNameBytes);
         bp.body_divisor = divisor;
         bp.submodels = std::move(subs);
@@ -472,7 +472,7 @@ bool build_geometry(const tinygltf::Model& m, const SceneGraph& g, const Rig& ri
         std::stable_sort(drafts.begin(), drafts.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
         if (drafts.size() == 1) {
             // A lone submodel over the limit becomes parts drawn together.
-            std::vector<mdlw::Submodel> pieces;
+            std::vector<model_writer::Submodel> pieces;
             SubmodelBuilder builder(drafts[0].meshes.size());
             for (std::size_t k = 0; k < drafts[0].meshes.size(); ++k) {
                 for (const auto& tri : drafts[0].meshes[k].triangles) {
@@ -492,7 +492,7 @@ bool build_geometry(const tinygltf::Model& m, const SceneGraph& g, const Rig& ri
             error = "body part \"" + part + "\": the bodies of its alternatives pass the format's 32-bit body number";
             return false;
         }
-        std::vector<mdlw::Submodel> subs;
+        std::vector<model_writer::Submodel> subs;
         for (const SubmodelDraft& d : drafts) {
             // Counted without the limit, so the refusal can say how far over it is.
             SubmodelBuilder builder(d.meshes.size(), std::numeric_limits<std::size_t>::max());

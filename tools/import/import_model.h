@@ -60,7 +60,7 @@ std::vector<Xform> engine_world(const Rig& rig, const std::vector<std::array<flo
 // textures.cpp: one texture record per distinct (image, colour factor,
 // flags) the scene's materials use; `texture_of_material` has one entry
 // per material and a last one for glTF's default material.
-bool build_textures(const tinygltf::Model& m, const std::vector<bool>& material_used, mdlw::Model& out,
+bool build_textures(const tinygltf::Model& m, const std::vector<bool>& material_used, model_writer::Model& out,
                     std::vector<int>& texture_of_material, std::string& error);
 
 // geometry.cpp: the scene's mesh nodes as body parts of `out`.
@@ -70,7 +70,7 @@ struct GeometryReport {
 };
 std::vector<bool> materials_used(const tinygltf::Model& m, const SceneGraph& g);
 bool build_geometry(const tinygltf::Model& m, const SceneGraph& g, const Rig& rig,
-                    const std::vector<int>& texture_of_material, mdlw::Model& out, GeometryReport& report,
+                    const std::vector<int>& texture_of_material, model_writer::Model& out, GeometryReport& report,
                     std::string& error);
 
 // sequences.cpp: one sequence per clip (or one rest frame without any),
@@ -78,6 +78,6 @@ bool build_geometry(const tinygltf::Model& m, const SceneGraph& g, const Rig& ri
 // `worst` is the largest distance of a decoded frame from the glTF pose,
 // over the model's size.
 bool build_sequences(const tinygltf::Model& m, const SceneGraph& g, const std::vector<Clip>& clips, const Rig& rig,
-                     double fps, double size, mdlw::Model& out, double& worst, std::string& error);
+                     double fps, double size, model_writer::Model& out, double& worst, std::string& error);
 
 }  // namespace gltf_import

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     const double divisor = recorded_scale(gltf) * scale;
     gltf_import::Rig rig;
     if (!gltf_import::build_rig(gltf, graph, clips, divisor, rig, error)) return refuse(error);
-    mdlw::Model model;
+    model_writer::Model model;
     model.separate_textures = texture_file;
     std::vector<int> texture_of_material;
     if (!gltf_import::build_textures(gltf, gltf_import::materials_used(gltf, graph), model, texture_of_material, error)) {
@@ -130,14 +130,14 @@ int main(int argc, char** argv) {
         return refuse(error);
     }
 
-    mdlw::Files files;
-    if (!mdlw::build(model, files, error)) return refuse(error);
+    model_writer::Files files;
+    if (!model_writer::build(model, files, error)) return refuse(error);
     // Every offset the format holds is a 32-bit signed number.
     if (files.main.size() > 0x7FFFFFFF || files.textures.size() > 0x7FFFFFFF) {
         return refuse("the model would pass the format's 2 GiB offsets");
     }
     // The main file and its texture file, both whole or neither.
-    if (!mdlw::write_files(files, out, error)) {
+    if (!model_writer::write_files(files, out, error)) {
         std::fprintf(stderr, "penwick-import: %s\n", error.c_str());
         return kExitUnwritable;
     }

@@ -110,7 +110,7 @@ std::int16_t quantise(double v, const Channel& c) {
 }  // namespace
 
 bool build_sequences(const tinygltf::Model& m, const SceneGraph& g, const std::vector<Clip>& clips, const Rig& rig,
-                     double fps, double size, mdlw::Model& out, double& worst, std::string& error) {
+                     double fps, double size, model_writer::Model& out, double& worst, std::string& error) {
     std::vector<SampledSequence> seqs;
     if (clips.empty()) {
         seqs.emplace_back();
@@ -128,7 +128,7 @@ bool build_sequences(const tinygltf::Model& m, const SceneGraph& g, const std::v
     }
     std::vector<std::array<Channel, 6>> channels(bones);
     for (std::size_t b = 0; b < bones; ++b) {
-        mdlw::Bone bone;
+        model_writer::Bone bone;
         bone.name = rig.bones[b].name;
         bone.parent = rig.bones[b].parent;
         for (std::size_t c = 0; c < 6; ++c) {
@@ -150,11 +150,11 @@ bool build_sequences(const tinygltf::Model& m, const SceneGraph& g, const std::v
 
     worst = 0;
     for (const SampledSequence& s : seqs) {
-        mdlw::Sequence seq;
+        model_writer::Sequence seq;
         seq.name = s.name;
         seq.fps = float(s.fps);
         seq.frame_count = s.frames;
-        mdlw::Animation anim;
+        model_writer::Animation anim;
         anim.bones.resize(bones);
         std::vector<std::array<float, 6>> decoded(bones);
         for (std::size_t b = 0; b < bones; ++b) {
@@ -163,7 +163,7 @@ bool build_sequences(const tinygltf::Model& m, const SceneGraph& g, const std::v
                 if (!ch.data) continue;
                 std::vector<std::int16_t> per_frame;
                 for (const auto& f : s.frame_bones) per_frame.push_back(quantise(f[b].values[c], ch));
-                anim.bones[b][c] = mdlw::compress(per_frame);
+                anim.bones[b][c] = model_writer::compress(per_frame);
             }
         }
         // How far each decoded frame is from the glTF pose: every bone's

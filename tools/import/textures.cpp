@@ -79,7 +79,7 @@ bool image_rgb(const tinygltf::Model& m, int index, const std::array<double, 3>&
 
 }  // namespace
 
-bool build_textures(const tinygltf::Model& m, const std::vector<bool>& material_used, mdlw::Model& out,
+bool build_textures(const tinygltf::Model& m, const std::vector<bool>& material_used, model_writer::Model& out,
                     std::vector<int>& texture_of_material, std::string& error) {
     std::map<Key, int> index_of;
     texture_of_material.assign(m.materials.size() + 1, -1);
@@ -115,7 +115,7 @@ bool build_textures(const tinygltf::Model& m, const std::vector<bool>& material_
             continue;
         }
 
-        mdlw::Texture tex;
+        model_writer::Texture tex;
         tex.flags = flags;
         std::vector<std::uint8_t> rgb;
         if (image >= 0) {
@@ -140,7 +140,7 @@ bool build_textures(const tinygltf::Model& m, const std::vector<bool>& material_
     // A main file without textures sends the loader to a texture file; one
     // plain texture keeps a model that draws nothing in one file.
     if (out.textures.empty()) {
-        mdlw::Texture plain;
+        model_writer::Texture plain;
         plain.name = "plain";
         plain.width = plain.height = kPlainSize;
         plain.pixels.assign(kPlainSize * kPlainSize, 0);
