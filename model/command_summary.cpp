@@ -1,6 +1,7 @@
 #include "model/command_summary.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <utility>
 
@@ -82,24 +83,32 @@ private:
     std::vector<std::vector<Span>> levels_;  // level k + 1 at index k
 };
 
-// Strips up to this many vertex groups are read group by group; longer ones
-// ask the block tables, which are built for a place the first time a long
-// strip needs it.
+// A strip is read group by group when it is short, or when no strip read
+// before it reached its bytes: the sweep reads strips in the order of their
+// count entries, so those are the strips that end past this one's first
+// group. Long strips read that way never overlap, so each byte is read so at
+// most once, and an ordinary file is read once, in file order. A long strip
+// over bytes read before (streams that never meet, started inside each
+// other's strips) asks block tables instead, built over the buffer for a
+// place the first time such a strip needs it.
 constexpr std::int64_t kDirectGroups = 64;
 
 class StripReader {
 public:
     explicit StripReader(const FileBuffer& f) : f_(f) {}
-    std::int64_t reads = 0;  // vertex groups, values and blocks read
+    std::int64_t reads = 0;  // count entries, vertex groups and table blocks read
 
     // The extremes of the `groups` vertex groups from byte `first` on.
     CommandSummary read(std::int64_t first, std::int64_t groups) {
+        constexpr std::int64_t size = CommandGroup::kSize;
+        const bool read_before = first < read_to_;
+        read_to_ = std::max(read_to_, first + groups * size);
         CommandSummary own;
-        if (groups <= kDirectGroups) {
+        if (groups <= kDirectGroups || !read_before) {
             reads += groups;
-            for (std::int64_t g = first; g < first + groups * std::int64_t(CommandGroup::kSize);
-                 g += std::int64_t(CommandGroup::kSize)) {
-                const CommandGroup group{f_.data() + g};
+            const std::uint8_t* g = f_.data() + first;
+            for (const std::uint8_t* end = g + groups * size; g != end; g += size) {
+                const CommandGroup group{g};
                 const std::int32_t vertex = group.vertex(), normal = group.normal();
                 own.min_vertex = std::min(own.min_vertex, vertex);
                 own.max_vertex = std::max(own.max_vertex, vertex);
@@ -108,7 +117,6 @@ public:
             }
             return own;
         }
-        constexpr std::int64_t size = CommandGroup::kSize;
         const std::int64_t vertices = first + std::int64_t(CommandGroup::kVertex);
         const std::int64_t normals = first + std::int64_t(CommandGroup::kNormal);
         const StridedExtremes::Span v = place(vertices % size).range(vertices / size, groups, reads);
@@ -123,74 +131,103 @@ private:
         return *tables_[cls];
     }
     const FileBuffer& f_;
+    std::int64_t read_to_ = 0;  // the furthest end of the strips read so far
     std::unique_ptr<StridedExtremes> tables_[8];
 };
 
-}  // namespace
+// A piece of one or more streams between two count entries where streams
+// meet: what its strips hold, and the piece it runs into (-1: none, the
+// stream ended or ran off the file here).
+struct Piece {
+    CommandSummary own;
+    std::int32_t next = -1;
+    std::int64_t meets_at = -1;  // for a piece that begins where streams meet: that entry
+    bool started = false;        // it has read a count entry
+};
 
-std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::vector<std::int64_t>& starts,
-                                               std::int64_t* reads) {
-    // A piece of one or more streams between two count entries where streams
-    // meet: what its strips hold, and the piece it runs into (-1: none, the
-    // stream ended or ran off the file here).
-    struct Piece {
-        CommandSummary own;
-        std::int32_t next = -1;
-        std::int64_t meets_at = -1;  // for a piece that begins where streams meet: that entry
-        bool started = false;        // it has read a count entry
-    };
-    const std::int64_t size = std::int64_t(f.size);
-    std::vector<CommandSummary> out(starts.size());
-    std::vector<Piece> pieces;
-    std::vector<std::pair<std::int64_t, std::int32_t>> order;  // start, its piece
-    std::vector<std::int32_t> piece_of(starts.size(), -1);
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        if (starts[i] < 0 || starts[i] + std::int64_t(kCommandEntrySize) > size) {
-            out[i].ends = false;
-            continue;
-        }
-        piece_of[i] = std::int32_t(pieces.size());
-        pieces.emplace_back();
-        order.push_back({starts[i], piece_of[i]});
+// The count entries that pieces will read next, in a ring indexed by
+// position: every pending entry lies less than the ring's size ahead of the
+// sweep, so each has a slot of its own. The ring starts small and doubles
+// when a strip reaches further (at most 2 + 8 * 32768 bytes), so a model of
+// short strips does not pay for the longest one possible. A bit per slot
+// tells which are taken, so the sweep steps from entry to entry, 64 slots a
+// word, rather than byte by byte.
+class PendingRing {
+public:
+    PendingRing() : slots_(std::size_t(size_), -1), taken_(std::size_t(size_ / 64), 0) {}
+    std::int64_t count() const { return count_; }
+
+    // The piece waiting at q, or -1; q lies in [at, at + size) for the sweep at `at`.
+    std::int32_t& slot(std::int64_t q) { return slots_[std::size_t(q & (size_ - 1))]; }
+    void make_room(std::int64_t q, std::int64_t at) {
+        if (q - at >= size_) grow(q, at);
     }
-    pieces.reserve(2 * pieces.size());
-    if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
-
-    // The count entries that streams will read next, in a ring indexed by
-    // position: every pending entry lies less than the ring's size ahead of
-    // the sweep, so each has a slot of its own. The ring starts small and
-    // doubles when a strip reaches further (at most 2 + 8 * 32768 bytes), so
-    // a model of short strips does not pay for the longest one possible.
-    std::int64_t ring_size = 1024;
-    std::vector<std::int32_t> ring(std::size_t(ring_size), -1);
-    std::int64_t pending = 0;
-    std::int64_t at = 0;  // where the sweep is
-    const auto make_room = [&](std::int64_t q) {
-        if (q - at < ring_size) return;
-        std::int64_t grown = ring_size;
-        while (q - at >= grown) grown *= 2;
-        std::vector<std::int32_t> wider(std::size_t(grown), -1);
-        for (std::int64_t i = 0; i < ring_size; ++i) {
-            if (ring[std::size_t(i)] < 0) continue;
-            // The entry in slot i lies in [at, at + ring_size).
-            const std::int64_t position = at + ((i - at) & (ring_size - 1));
-            wider[std::size_t(position & (grown - 1))] = ring[std::size_t(i)];
+    void put(std::int64_t q, std::int32_t piece) {
+        slot(q) = piece;
+        const std::size_t i = std::size_t(q & (size_ - 1));
+        taken_[i / 64] |= std::uint64_t(1) << (i % 64);
+        ++count_;
+    }
+    std::int32_t take(std::int64_t q) {
+        const std::int32_t piece = slot(q);
+        slot(q) = -1;
+        const std::size_t i = std::size_t(q & (size_ - 1));
+        taken_[i / 64] &= ~(std::uint64_t(1) << (i % 64));
+        --count_;
+        return piece;
+    }
+    // The nearest pending entry at or after `at`; there must be one.
+    std::int64_t next(std::int64_t at) const {
+        const std::size_t first = std::size_t(at & (size_ - 1)), words = taken_.size();
+        std::size_t w = first / 64;
+        std::uint64_t bits = taken_[w] & (~std::uint64_t(0) << (first % 64));
+        while (bits == 0) {
+            w = (w + 1) & (words - 1);
+            bits = taken_[w];
         }
-        ring.swap(wider);
-        ring_size = grown;
-    };
-    // Piece p arrives at the count entry at q; where another is already
-    // waiting there, both run into one piece that begins at q.
+        const std::int64_t i = std::int64_t(w * 64) + std::countr_zero(bits);
+        return at + ((i - std::int64_t(first)) & (size_ - 1));
+    }
+
+private:
+    void grow(std::int64_t q, std::int64_t at) {
+        std::int64_t grown = size_;
+        while (q - at >= grown) grown *= 2;
+        PendingRing wider;
+        wider.size_ = grown;
+        wider.slots_.assign(std::size_t(grown), -1);
+        wider.taken_.assign(std::size_t(grown / 64), 0);
+        for (std::int64_t i = 0; i < size_; ++i) {
+            if (slots_[std::size_t(i)] < 0) continue;
+            // The entry in slot i lies in [at, at + size_).
+            wider.put(at + ((i - at) & (size_ - 1)), slots_[std::size_t(i)]);
+        }
+        *this = std::move(wider);
+    }
+    std::int64_t size_ = 1024;
+    std::int64_t count_ = 0;
+    std::vector<std::int32_t> slots_;
+    std::vector<std::uint64_t> taken_;
+};
+
+// One forward sweep over the count entries the streams from `order` (start,
+// piece; sorted) read: each piece reads its strip and waits at the next
+// entry, until its stream ends or runs off the file. Pieces that arrive at
+// an entry where another waits run into one piece that begins there.
+void sweep(const FileBuffer& f, const std::vector<std::pair<std::int64_t, std::int32_t>>& order,
+           std::vector<Piece>& pieces, StripReader& strips) {
+    const std::int64_t size = std::int64_t(f.size);
+    PendingRing ring;
+    std::int64_t at = 0;  // where the sweep is
     const auto arrive = [&](std::int32_t p, std::int64_t q) {
-        make_room(q);
-        std::int32_t& slot = ring[std::size_t(q & (ring_size - 1))];
-        if (slot < 0) {
-            slot = p;
-            ++pending;
+        ring.make_room(q, at);
+        const std::int32_t waiting = ring.slot(q);
+        if (waiting < 0) {
+            ring.put(q, p);
             return;
         }
-        if (pieces[std::size_t(slot)].meets_at == q) {
-            pieces[std::size_t(p)].next = slot;
+        if (pieces[std::size_t(waiting)].meets_at == q) {
+            pieces[std::size_t(p)].next = waiting;
             return;
         }
         // A stream that starts here has read nothing yet, so it can be the
@@ -202,25 +239,23 @@ std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::v
             pieces[std::size_t(p)].next = joint;
         }
         pieces[std::size_t(joint)].meets_at = q;
-        pieces[std::size_t(slot)].next = joint;
-        slot = joint;
+        pieces[std::size_t(waiting)].next = joint;
+        ring.slot(q) = joint;
     };
-
-    StripReader strips(f);
     std::size_t next_start = 0;
-    for (;; ++at) {
-        if (pending == 0) {
+    for (;;) {
+        // The next entry a piece waits at, or the next start before it.
+        if (ring.count() == 0) {
             if (next_start == order.size()) break;
             at = order[next_start].first;
+        } else {
+            at = ring.next(at);
+            if (next_start < order.size()) at = std::min(at, order[next_start].first);
         }
         for (; next_start < order.size() && order[next_start].first == at; ++next_start) {
             arrive(order[next_start].second, at);
         }
-        std::int32_t& slot = ring[std::size_t(at & (ring_size - 1))];
-        if (slot < 0) continue;
-        const std::int32_t p = slot;
-        slot = -1;
-        --pending;
+        const std::int32_t p = ring.take(at);
         Piece& piece = pieces[std::size_t(p)];
         piece.started = true;
         if (at + std::int64_t(kCommandEntrySize) > size) {
@@ -239,10 +274,12 @@ std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::v
         piece.own.triangles += strip.triangles();
         arrive(p, end);
     }
+}
 
-    // A stream's summary is that of its piece and of every piece after it.
-    // Each piece is folded once: follow the pieces not yet folded, then fold
-    // them back to front.
+// A stream's summary is that of its piece and of every piece after it. Each
+// piece is folded once: follow the pieces not yet folded, then fold them back
+// to front.
+void fold(std::vector<Piece>& pieces) {
     std::vector<char> folded(pieces.size(), 0);
     std::vector<std::int32_t> path;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -256,6 +293,32 @@ std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::v
             folded[std::size_t(*it)] = 1;
         }
     }
+}
+
+}  // namespace
+
+std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::vector<std::int64_t>& starts,
+                                               std::int64_t* reads) {
+    const std::int64_t size = std::int64_t(f.size);
+    std::vector<CommandSummary> out(starts.size());
+    std::vector<Piece> pieces;
+    std::vector<std::pair<std::int64_t, std::int32_t>> order;  // start, its piece
+    std::vector<std::int32_t> piece_of(starts.size(), -1);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (starts[i] < 0 || starts[i] + std::int64_t(kCommandEntrySize) > size) {
+            out[i].ends = false;
+            continue;
+        }
+        piece_of[i] = std::int32_t(pieces.size());
+        pieces.emplace_back();
+        order.push_back({starts[i], piece_of[i]});
+    }
+    pieces.reserve(2 * pieces.size());
+    if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
+
+    StripReader strips(f);
+    sweep(f, order, pieces, strips);
+    fold(pieces);
     for (std::size_t i = 0; i < starts.size(); ++i) {
         if (piece_of[i] >= 0) out[i] = pieces[std::size_t(piece_of[i])].own;
     }

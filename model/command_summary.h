@@ -30,8 +30,9 @@ struct CommandSummary {
 //   once however many streams pass it;
 // - strips of streams that never meet may cover the same bytes (a stream
 //   started one entry into a long strip reads that strip's indices as counts
-//   of its own): a long strip's extremes come from block tables over the
-//   buffer, not from its vertex groups one by one.
+//   of its own): a long strip over bytes an earlier strip read takes its
+//   extremes from block tables over the buffer, not from its vertex groups
+//   one by one. A file whose strips do not overlap builds no table.
 // The work follows the size of the buffer, for any starts: `reads`, when
 // given, gains the entries, vertex groups and table blocks read.
 std::vector<CommandSummary> summarize_commands(const FileBuffer& f, const std::vector<std::int64_t>& starts,

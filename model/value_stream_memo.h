@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace mdl {
@@ -86,7 +88,13 @@ struct StreamWindow {
         std::uint32_t walk;   // the walk that passed the position
         std::int32_t before;  // frames that walk covered before it
     };
-    std::vector<Entry> at;            // per position, side by side: a look-up reads one line
+    struct Free {
+        void operator()(Entry* p) const { std::free(p); }
+    };
+    // kSpan entries per position, side by side: a look-up reads one line.
+    // From calloc, so positions no walk marks stay the kernel's zero pages:
+    // a file whose sequences hold a few streams touches a few pages of it.
+    std::unique_ptr<Entry[], Free> at;
     std::vector<std::int64_t> reach;  // per walk of this focus, from `first` on
     std::uint32_t first = 1;          // number of the focus's first walk
     std::int64_t lo = 0;

@@ -1,6 +1,8 @@
 #include "model/value_stream_walk.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "model/model_format.h"
 
@@ -15,10 +17,14 @@ std::int32_t saturated(std::int64_t v) { return v > INT32_MAX ? INT32_MAX : std:
 void StreamWalker::focus(std::int64_t records, std::int64_t count) {
     if (!window_) return;
     StreamWindow& w = *window_;
-    if (w.at.empty()) w.at.assign(std::size_t(StreamWindow::kSpan), StreamWindow::Entry{0, 0});
+    if (!w.at) {
+        w.at.reset(static_cast<StreamWindow::Entry*>(std::calloc(std::size_t(StreamWindow::kSpan),
+                                                                 sizeof(StreamWindow::Entry))));
+        if (!w.at) throw std::bad_alloc();
+    }
     // Walk numbers only grow; before they wrap, every mark is forgotten once.
     if (w.first + w.reach.size() > UINT32_MAX - 2 * std::size_t(StreamWindow::kSpan)) {
-        std::fill(w.at.begin(), w.at.end(), StreamWindow::Entry{0, 0});
+        std::fill(w.at.get(), w.at.get() + StreamWindow::kSpan, StreamWindow::Entry{0, 0});
         w.first = 1;
     } else {
         w.first += std::uint32_t(w.reach.size());
@@ -43,7 +49,7 @@ bool StreamWalker::all_reach(std::int64_t last_frame) {
     const std::uint8_t* data = f_.data();
     const bool owned = window_ && window_->owner == this;
     // The window in locals; only a walk changes it (its reach list grows).
-    const StreamWindow::Entry* at = owned ? window_->at.data() : nullptr;
+    const StreamWindow::Entry* at = owned ? window_->at.get() : nullptr;
     const std::int64_t lo = owned ? window_->lo : 0;
     const std::uint32_t first = owned ? window_->first : 0;
     const std::int64_t* reach = owned ? window_->reach.data() : nullptr;
@@ -91,7 +97,7 @@ std::int64_t StreamWalker::walk(std::int64_t start) {
     const std::int64_t lo = owned ? window_->lo : 0;
     const std::int64_t focus_end = owned ? lo + StreamWindow::kSpan : 0;
     const std::int64_t own_end = owned ? std::min(last_start_ + 1, focus_end) : 0;
-    StreamWindow::Entry* at = owned ? window_->at.data() : nullptr;
+    StreamWindow::Entry* at = owned ? window_->at.get() : nullptr;
     const std::int64_t* known_reach = owned ? window_->reach.data() : nullptr;
     const std::uint32_t first = owned ? window_->first : 0;
     const std::uint32_t walks = owned ? std::uint32_t(window_->reach.size()) : 0;
