@@ -10,7 +10,7 @@
 
 #include "model/model_rules.h"
 #include "tests/import/model_compare.h"
-#include "tests/model/model_catalogue.h"
+#include "tests/support/model_catalogue.h"
 #include "tests/support/png_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
