@@ -24,6 +24,7 @@ struct ReasonText {
 constexpr ReasonText kReasonTemplates[] = {
     {Reason::none, ""},
     {Reason::short_read, "read {0} of its {1} bytes"},
+    {Reason::changed_while_read, "it kept changing while it was read ({0} reads)"},
     {Reason::header_too_small, "the file is {0} bytes long, too small for the {1}-byte header"},
     {Reason::negative, "{field} {0} is negative"},
     {Reason::count_out_of_range, "{field} {0} is not 0 to {1}"},

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct FileBuffer {
     FileBytes storage;              // size + kTailPadding bytes, the padding zero
     std::size_t size = 0;           // bytes of the file itself
     std::size_t expected_size = 0;  // after a short read: the size the file claimed
+    int changing_reads = 0;         // after a refused read: how many reads each saw the file change
 
     bool empty() const { return storage.empty(); }
     const std::uint8_t* data() const { return storage.data(); }
@@ -60,5 +62,24 @@ struct FileBuffer {
 
 // Copies `size` bytes into a padded buffer.
 FileBuffer make_file_buffer(const std::uint8_t* bytes, std::size_t size);
+
+// How reading a file from disk ended.
+enum class DiskRead : std::uint8_t {
+    ok,
+    unable_to_open,  // missing, unreadable, or not a regular file (a folder, a pipe, a device, a socket)
+    short_read,      // fewer bytes than the file claimed: out.size read of out.expected_size
+    kept_changing,   // another program kept writing it: none of out.changing_reads reads saw one version
+};
+
+// Reads the regular file at `path` whole into `out`, as one version of it.
+// What the path names is looked at before it is opened, and the open cannot
+// block, so a pipe or a device is refused at once instead of waited on or
+// read without end. A file whose size the system gives as 0 (as /proc does)
+// is read to its end. The file's size and times before and after a read
+// must agree, and its last change must lie a little (25 ms) before the read
+// began by the clock that stamps files, so that a writer between two of its
+// writes is not taken for one that has finished; otherwise the read is done
+// again, a bounded number of times, after a pause.
+DiskRead read_disk_bytes(const std::string& path, FileBuffer& out);
 
 }  // namespace mdl

@@ -13,36 +13,9 @@
 namespace mdl {
 
 bool read_disk_file(void* /*user*/, const std::string& path, FileBuffer& out, bool& short_read) {
-    short_read = false;
-    out = FileBuffer{};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    bool rewound = std::fseek(f, 0, SEEK_SET) == 0;
-    // Offsets are int32, so nothing past 2 GiB can be addressed; a size that
-    // cannot be learnt or is that large (a directory can report one) is
-    // treated as a read that came up short instead of being allocated.
-    if (size < 0 || !rewound || size > 0x7FFFFFFF) {
-        std::fclose(f);
-        out.storage.assign(kTailPadding, 0);
-        out.expected_size = size < 0 ? 0 : static_cast<std::size_t>(size);
-        short_read = true;
-        return true;
-    }
-    // Read straight into memory that was not zeroed first; only what the
-    // read did not fill (the padding, and after a short read the rest) is.
-    out.storage.resize(static_cast<std::size_t>(size) + kTailPadding);
-    out.size = static_cast<std::size_t>(size);
-    std::size_t got = out.size == 0 ? 0 : std::fread(out.storage.data(), 1, out.size, f);
-    std::fclose(f);
-    std::memset(out.storage.data() + got, 0, out.storage.size() - got);
-    if (got != out.size) {
-        out.expected_size = out.size;
-        out.size = got;
-        short_read = true;
-    }
-    return true;
+    const DiskRead r = read_disk_bytes(path, out);
+    short_read = r == DiskRead::short_read || r == DiskRead::kept_changing;
+    return r != DiskRead::unable_to_open;
 }
 
 // The suffix replaces the last four characters whatever they are; a shorter
@@ -96,9 +69,15 @@ LoadError read_whole(const std::string& path, FileReader reader, FileBuffer& out
     }
     if (short_read) {
         Fault f;
-        f.reason = Reason::short_read;
-        f.value[0] = std::int64_t(out.size);
-        f.value[1] = std::int64_t(out.expected_size);
+        if (out.changing_reads > 0) {
+            // Every read saw the file change: none holds one version of it.
+            f.reason = Reason::changed_while_read;
+            f.value[0] = out.changing_reads;
+        } else {
+            f.reason = Reason::short_read;
+            f.value[0] = std::int64_t(out.size);
+            f.value[1] = std::int64_t(out.expected_size);
+        }
         return invalid(path, f);
     }
     // Whatever the reader did, the bytes past the file are zeros: the

@@ -19,6 +19,7 @@ namespace mdl {
 enum class Reason : std::uint8_t {
     none,
     short_read,                // read {0} of its {1} bytes
+    changed_while_read,        // it kept changing while it was read ({0} reads)
     header_too_small,          // the file is {0} bytes long, too small for the {1}-byte header
     negative,                  // {field} {0} is negative
     count_out_of_range,        // {field} {0} is not 0 to {1}

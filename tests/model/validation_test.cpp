@@ -411,6 +411,7 @@ TEST(ValidationReasons, EachTemplateReadsAsPrinted) {
         const char* message;
     } cases[] = {
         {fault(Reason::short_read, Kind::file, {}, "", {100, 624}), "read 100 of its 624 bytes"},
+        {fault(Reason::changed_while_read, Kind::file, {}, "", {10}), "it kept changing while it was read (10 reads)"},
         {fault(Reason::header_too_small, Kind::file, {}, "", {200, 212}),
          "the file is 200 bytes long, too small for the 212-byte header"},
         {fault(Reason::negative, Kind::mesh, {0, 2, 1}, "normal_count", {-1}),

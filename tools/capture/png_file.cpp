@@ -14,11 +14,19 @@ namespace capture {
 
 namespace {
 
+// The bytes go to the output file, which keeps the first failed write's
+// reason (no space, the size limit) for finish() to report; libpng carries
+// on to the end instead of stopping with a "Write Error" of its own.
+extern "C" void write_to_output(png_structp png, png_bytep bytes, png_size_t size) {
+    static_cast<tools::OutputFile*>(png_get_io_ptr(png))->write(bytes, size);
+}
+extern "C" void flush_nothing(png_structp) {}
+
 // libpng reports its errors by longjmp back to the setjmp below, so the
 // jumped-over frame holds no C++ objects and no locals changed after setjmp.
-bool encode(png_structp png, png_infop info, std::FILE* out, int width, int height, png_bytep* rows) {
+bool encode(png_structp png, png_infop info, tools::OutputFile* out, int width, int height, png_bytep* rows) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, out);
+    png_set_write_fn(png, out, write_to_output, flush_nothing);
     // Speed over size, losslessly: a 1920x1080 frame encodes in about a fifth
     // of the time of libpng's defaults (deflate level 6, every row filter
     // tried per row) for a file about 10 % larger. The frames are a flat
@@ -52,10 +60,9 @@ bool write_png_rgb(const std::string& path, int width, int height, const std::ve
     for (int y = 0; y < height; ++y) {
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb.data() + std::size_t(y) * width * 3);
     }
-    const bool encoded = encode(png, info, out.stream(), width, height, rows.data());
+    const bool encoded = encode(png, info, &out, width, height, rows.data());
     png_destroy_write_struct(&png, &info);
-    // A write that failed (no space, the size limit) stops libpng too; the
-    // stream's own error says why, and is the better message.
+    // A failed write is the better message, whatever libpng said.
     if (!out.finish(error)) return false;
     if (!encoded) {
         error = "PNG encoding of " + path + " failed";

@@ -175,8 +175,12 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     int fd = -1;
     for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp_ = temp_name(target_, attempt);
+        // Known to the signal handler before the file exists: a signal that
+        // comes the moment it is created still finds it.
+        slot_ = take_slot(temp_);
         // 0666 less the umask, as the target would get if it were created directly.
         fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) free_slot(slot_);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -185,7 +189,6 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         // The reason for the target, as a direct open would have put it.
         return fail("cannot write", why, error);
     }
-    slot_ = take_slot(temp_);
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
         const int why = errno;
