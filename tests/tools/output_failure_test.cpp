@@ -1,20 +1,21 @@
 // Every program's output under failure, injected without the superuser's
 // help: a file size limit (writes fail with EFBIG), a folder that cannot be
-// written, and SIGTERM in the middle of a large export. Each run ends with
+// written, and SIGTERM while the export writes. Each run ends with
 // status 3 and the helper's message (or by the signal), the old output keeps
 // its bytes, and nothing else is left in the folder.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/inotify.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,7 +24,6 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 #include "tools/model_writer/model_writer.h"
-#include "tools/sample/sample_model.h"
 
 namespace {
 
@@ -165,65 +165,68 @@ TEST(OutputFailure, AFolderThatCannotBeWrittenKeepsEveryProgramsOldOutput) {
     }
 }
 
-// The sample with its sequences many times over: an export of tens of
-// megabytes, whose writing and syncing take long enough to be interrupted.
-std::string large_model() {
-    model_writer::Model m = sample::sample_model();
-    const std::vector<model_writer::Sequence> once = m.sequences;
-    for (int copy = 1; copy < 60; ++copy) {
-        for (model_writer::Sequence s : once) {
-            s.name = s.name.substr(0, 24) + "_" + std::to_string(copy);
-            m.sequences.push_back(s);
-        }
-    }
-    const std::string path = testfs::temp_path("large.mdl");
-    model_writer::write(m, path);
-    return path;
-}
-
-// SIGTERM sent the moment the export's temporary file appears (inotify
-// reports its creation): the export dies by the signal, the old output is
-// intact and the temporary file is gone.
-TEST(OutputFailure, SigtermDuringALargeExportLeavesTheOldOutput) {
-    const std::string model = large_model();
-    const std::string dir = folder_with("terminated_export", {"out.glb"});
-    const std::string out = dir + "/out.glb";
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
-
+// Runs `argv` traced, up to the entry of its first write() to a file whose
+// name ends in ".part" (the writer's temporary file), and lets it go on from
+// there with SIGTERM: the signal comes between the temporary file's creation
+// and its rename, whatever the machine's load. Returns the wait status, and
+// whether the write was reached.
+int terminate_at_first_write(const std::vector<std::string>& argv, bool& reached) {
+    reached = false;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::execl(toolrun::kExport, toolrun::kExport, model.c_str(), "-o", out.c_str(), static_cast<char*>(nullptr));
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
+        ::execv(args[0], args.data());
         _exit(127);
     }
-    ASSERT_GT(pid, 0);
-    std::string created;
-    // Up to a minute for the export to reach its writing.
-    for (int waited = 0; created.empty() && waited < 600; ++waited) {
-        pollfd p{watch, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        alignas(inotify_event) char buffer[4096];
-        const ssize_t n = ::read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (e->len > 0) created = e->name;
-            at += ssize_t(sizeof(inotify_event) + e->len);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return status;  // stopped at the exec
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int pass_on = 0;  // a signal the program itself received, handed back to it
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(std::intptr_t(pass_on))) != 0) break;
+        pass_on = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return status;
+        const int stop = WSTOPSIG(status);
+        if (stop != (SIGTRAP | 0x80)) {
+            pass_on = stop == SIGTRAP ? 0 : stop;
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0) continue;
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_write) continue;
+        char target[4096] = {};
+        const std::string fd_link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]);
+        const ssize_t n = ::readlink(fd_link.c_str(), target, sizeof target - 1);
+        const std::string name = n > 0 ? std::string(target, std::size_t(n)) : std::string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) {
+            reached = true;
+            ::ptrace(PTRACE_DETACH, pid, nullptr, reinterpret_cast<void*>(std::intptr_t(SIGTERM)));
+            break;
         }
     }
-    if (!created.empty()) ::kill(pid, SIGTERM);
-    int status = 0;
     ::waitpid(pid, &status, 0);
-    ::close(watch);
-    ASSERT_FALSE(created.empty()) << "the export created no file";
-    EXPECT_NE(created, "out.glb") << "the target itself was opened for writing";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the export finished before the signal came: exit " << WEXITSTATUS(status);
+    return status;
+}
+
+// SIGTERM while the export writes its temporary file: the export dies by
+// the signal, the old output is intact and the temporary file is gone.
+TEST(OutputFailure, SigtermWhileTheExportWritesLeavesTheOldOutput) {
+    const std::string dir = folder_with("terminated_export", {"out.glb"});
+    const std::string out = dir + "/out.glb";
+    bool reached = false;
+    const int status = terminate_at_first_write({toolrun::kExport, readable_sample(), "-o", out}, reached);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 125) GTEST_SKIP() << "this machine does not allow tracing a child";
+    ASSERT_TRUE(reached) << "the export wrote no temporary file";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(toolrun::read_file(out), old_bytes_for("out.glb"));
-    EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"out.glb"}) << created << " was left";
+    EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"out.glb"});
 }
 
 }  // namespace
