@@ -99,6 +99,18 @@ const Program kPrograms[] = {
          return std::vector<std::string>{toolrun::kShot, readable_sample(), "-o", dir + "/out.png", "--size", "160", "120"};
      },
      [](const std::string&) { return std::string("penwick-shot: "); }},
+    {"penwick-shot --animate (WebP)", {"out.webp"},
+     [](const std::string& dir) {
+         return std::vector<std::string>{toolrun::kShot, readable_sample(), "-o", dir + "/out.webp", "--animate",
+                                         "--sequence", "walk", "--fps", "3", "--size", "160", "120"};
+     },
+     [](const std::string&) { return std::string("penwick-shot: "); }},
+    {"penwick-shot --animate (GIF)", {"out.gif"},
+     [](const std::string& dir) {
+         return std::vector<std::string>{toolrun::kShot, readable_sample(), "-o", dir + "/out.gif", "--animate",
+                                         "--sequence", "walk", "--fps", "3", "--size", "160", "120"};
+     },
+     [](const std::string&) { return std::string("penwick-shot: "); }},
     {"penwick-sample", {"out.mdl", "out01.mdl", "outT.mdl"},
      [](const std::string& dir) { return std::vector<std::string>{toolrun::kSample, dir + "/out.mdl"}; },
      [](const std::string&) { return std::string("penwick-sample: "); }},
