@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/file_buffer.h"
+#include "model/model_format.h"
 #include "model/validate.h"
 
 namespace mdl {
@@ -76,7 +77,7 @@ struct LoadError {
 struct ModelFiles {
     FileBuffer main;
     FileBuffer texture_file;  // empty unless the main file's texture_count is 0
-    FileBuffer groups[32];    // entry 0 unused: group 0 is the main file
+    FileBuffer groups[kMaxGroups];  // entry 0 unused: group 0 is the main file
     TextureNames texture_names;  // of the texture file when it is used, else of the main file
     bool uses_texture_file = false;
 };

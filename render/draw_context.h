@@ -9,14 +9,21 @@
 #include "model/model_format.h"
 #include "pose/math3d.h"
 
+// The light every draw sets up, fixed in the model's own space.
+constexpr std::int32_t kAmbientLight = 32;
+constexpr float kShadeLight = 192.0f;
+constexpr Vec3 kLightDir{{0.0f, 0.0f, -1.0f}};  // the light travels down, falling on the +z side
+constexpr Vec3 kLightColor{{1.0f, 1.0f, 1.0f}};
+constexpr float kLambert = 1.5f;
+
 struct DrawContext {
-    // The light. Zero until setup_lights gives them the values below, which
-    // it does again at every draw.
-    std::int32_t ambient_light = 0;  // 32
-    float shade_light = 0.0f;        // 192
-    Vec3 light_dir{};                // (0, 0, -1): the light travels down, falling on the +z side
-    Vec3 light_color{};              // (1, 1, 1)
-    float lambert = 1.5f;            // never changed
+    // The light. Zero until setup_lights gives them the values above, which
+    // it does again at every draw; lambert is never changed.
+    std::int32_t ambient_light = 0;
+    float shade_light = 0.0f;
+    Vec3 light_dir{};
+    Vec3 light_color{};
+    float lambert = kLambert;
 
     // light_dir in the space of each bone, for the bones of the current pose.
     Vec3 bone_light_dir[mdl::kMaxBones] = {};

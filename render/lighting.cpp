@@ -24,10 +24,10 @@ void light_from_dots(const LightTerms& k, const double* dots, float* out, int co
 }
 
 void ModelInstance::setup_lights(DrawContext& dc) const {
-    dc.ambient_light = 32;
-    dc.shade_light = 192.0f;
-    dc.light_dir = Vec3{{0.0f, 0.0f, -1.0f}};
-    dc.light_color = Vec3{{1.0f, 1.0f, 1.0f}};
+    dc.ambient_light = kAmbientLight;
+    dc.shade_light = kShadeLight;
+    dc.light_dir = kLightDir;
+    dc.light_color = kLightColor;
     // The light is fixed in model space; turning it into each bone's space
     // once here lets the normals stay in the bone space the file stores.
     const int bones = main_header().bone_count();
