@@ -5,8 +5,7 @@
 // is loaded from memory (read, validation, no texture upload) 101 times,
 // and the median is reported next to a baseline taken in the same rounds:
 // one pass that reads every byte of the same files (a sum), the least any
-// check of them could do. The ratio is the figure to follow; the sample
-// loaded in about 9x its byte pass before validation's command sweep.
+// check of them could do. The ratio is the figure to follow.
 //
 //   bench_ordinary [--rounds N] [--keep DIR]
 // --keep also writes the two models into DIR, for profiling.
