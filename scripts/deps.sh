@@ -1,7 +1,7 @@
 # Sourced by the set-up scripts: installs the Debian packages the build and the
 # tests need, when they are missing.
 PENWICK_PACKAGES="cmake make g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
-libx11-dev libxtst-dev libpng-dev libegl-dev libegl-mesa0 libwebp-dev libgif-dev libimgui-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev xvfb xauth xdotool x11-utils \
+libx11-dev libxtst-dev libpng-dev libegl-dev libegl-mesa0 libwebp-dev libgif-dev desktop-file-utils shared-mime-info libxml2-utils xdg-utils file libglib2.0-bin libimgui-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev xvfb xauth xdotool x11-utils \
 nodejs npm emscripten node-acorn libstb-dev chromium"
 # Installed only by scripts/fuzz.sh: clang with libFuzzer and its sanitizer
 # runtimes, and llvm-profdata / llvm-cov for the coverage report.
