@@ -13,29 +13,24 @@ build=build/test
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$(nproc)"
 
-# The outside readers of the export tests (glTF validator, three.js, a PNG
-# decoder), pinned by their lock file; installed into the build folder once,
-# and again only when the lock file changes. Nothing else fetches them.
-node_dir=build/test/node  # in the asan preset's build folder, where the export test looks
-if ! cmp -s tests/export/node/package-lock.json "$node_dir/installed-lock.json"; then
-    rm -rf "$node_dir" && mkdir -p "$node_dir"
-    cp tests/export/node/package.json tests/export/node/package-lock.json "$node_dir/"
-    (cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error)
-    cp tests/export/node/package-lock.json "$node_dir/installed-lock.json"
-fi
-
-# penwick-web (build/web/site) and the browser tests' driver, puppeteer-core,
-# pinned by its own lock file and installed like the readers above; it
-# downloads no browser (the tests run Debian's chromium).
-. scripts/web_build.sh
-penwick_build_web
-web_node_dir=build/test/web-node
-if ! cmp -s tests/web/node/package-lock.json "$web_node_dir/installed-lock.json"; then
-    rm -rf "$web_node_dir" && mkdir -p "$web_node_dir"
-    cp tests/web/node/package.json tests/web/node/package-lock.json "$web_node_dir/"
-    (cd "$web_node_dir" && npm ci --no-audit --no-fund --loglevel=error)
-    cp tests/web/node/package-lock.json "$web_node_dir/installed-lock.json"
-fi
+# The outside readers and makers of the export, web and import tests (glTF
+# validator, three.js, browser driver, image codecs), pinned by their lock
+# files; installed into the build folder once, and again only when a lock
+# file changes. Nothing else fetches them.
+# install_node_packages SOURCE DEST: the packages SOURCE/package-lock.json pins, into DEST.
+install_node_packages() {
+    local source=$1 dest=$2
+    if ! cmp -s "$source/package-lock.json" "$dest/installed-lock.json"; then
+        rm -rf "$dest" && mkdir -p "$dest"
+        cp "$source/package.json" "$source/package-lock.json" "$dest/"
+        (cd "$dest" && npm ci --no-audit --no-fund --loglevel=error)
+        cp "$source/package-lock.json" "$dest/installed-lock.json"
+    fi
+}
+# In the asan preset's build folder, where the tests look.
+install_node_packages tests/export/node build/test/node
+install_node_packages tests/web/node build/test/web-node
+install_node_packages tests/import/node build/test/import-node
 
 # GL tests render offscreen through EGL with no display, as on a server;
 # the tests of programs with a window start an Xvfb of their own. Mesa's

@@ -101,8 +101,8 @@ bool build_rig(const tinygltf::Model& m, const SceneGraph& g, const std::vector<
         rigid_meshes.push_back(node);
     }
     if (pending.size() > kMaxBones) {
-        error = "the scene has " + std::to_string(pending.size()) + " joints and moving meshes, the format holds " +
-                std::to_string(kMaxBones) + " bones";
+        error = "the scene's joints and moving meshes need " + std::to_string(pending.size()) +
+                " bones, the format holds " + std::to_string(kMaxBones);
         return false;
     }
 
