@@ -92,7 +92,7 @@ void round_trip(const std::string& name, const model_writer::Files& files) {
 TEST(ImportRoundTrip, CatalogueModelsComeBackAsTheyWent) {
     const std::vector<std::string> sound = {"minimal",  "validation", "validation_texture_file", "figure",
                                             "limits",   "blends",     "controllers",             "textures",
-                                            "bodies",   "streams",    "sample"};
+                                            "bodies",   "streams",    "sample",                  "imported"};
     const auto entries = catalogue::models();
     for (const std::string& name : sound) {
         const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; });

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "model/model_format.h"
 #include "tests/support/fault_fixtures.h"
 #include "tests/support/figure_model.h"
+#include "tools/import/import_gltf.h"
 #include "tools/sample/sample_model.h"
 
 namespace catalogue {
@@ -276,6 +279,18 @@ model_writer::Model streams() {
     return m;
 }
 
+// A model as penwick-import makes it, of a file Blender's glTF exporter wrote.
+model_writer::Files imported() {
+    model_writer::Files files;
+    gltf_import::Report report;
+    std::string error;
+    if (gltf_import::import_gltf(PENWICK_IMPORT_SOURCE, {}, files, report, error) != gltf_import::Failure::none) {
+        std::fprintf(stderr, "catalogue: %s\n", error.c_str());
+        std::abort();
+    }
+    return files;
+}
+
 }  // namespace
 
 std::vector<Entry> models() {
@@ -291,6 +306,7 @@ std::vector<Entry> models() {
         {"bodies", model_writer::build(bodies())},
         {"streams", model_writer::build(streams())},
         {"sample", model_writer::build(sample::sample_model())},
+        {"imported", imported()},
         {"texture_array_over_the_header", faults::texture_array_over_the_header()},
         {"texture_over_vertex_count", faults::texture_over_vertex_count()},
         {"texture_over_body_part_count", faults::texture_over_body_part_count()},

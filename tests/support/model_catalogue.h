@@ -2,7 +2,8 @@
 // tests build: the smallest model, the validation tests' model with its
 // group and texture companions, the shell's figure, a model at every
 // capacity, blends and motion, every controller type, every texture kind,
-// mixed-radix bodies, awkward value streams, the sample, and the files that
+// mixed-radix bodies, awkward value streams, the sample, a model penwick-import
+// made of a Blender-made glTF file, and the files that
 // showed faults of the core (fault_fixtures.h). The mutation test damages
 // each of them; the fuzz target's seeds are these files.
 #pragma once

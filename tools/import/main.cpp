@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tools/common/cli_numbers.h"
-#include "tools/import/import_model.h"
+#include "tools/import/import_gltf.h"
 
 namespace {
 
@@ -41,20 +41,6 @@ int bad_option(const std::string& why) { return tools::refuse_option("penwick-im
 int refuse(const std::string& why) {
     std::fprintf(stderr, "penwick-import: %s\n", why.c_str());
     return tools::kExitBadFile;
-}
-
-// The scale a penwick-export file records in its asset extras; 1 when the
-// file carries no such record.
-double recorded_scale(const tinygltf::Model& m) {
-    const tinygltf::Value& extras = m.asset.extras;
-    if (!extras.IsObject()) return 1;
-    for (const tinygltf::Value* v : {&extras.Get("scale"), &extras.Get("penwick").Get("scale")}) {
-        if (v->IsNumber()) {
-            const double s = v->GetNumberAsDouble();
-            if (s > 0 && std::isfinite(s)) return s;
-        }
-    }
-    return 1;
 }
 
 }  // namespace
@@ -102,40 +88,20 @@ int main(int argc, char** argv) {
     if (out.empty()) return bad_option("no output given (-o OUT.mdl)");
     if (texture_file && out.size() < 4) return bad_option("-o: the name is too short for a companion texture file");
 
-    tinygltf::Model gltf;
-    std::string error;
-    if (!gltf_import::load_gltf(in, gltf, error)) return refuse(error);
-    gltf_import::SceneGraph graph;
-    if (scene >= 0 && std::size_t(scene) >= gltf.scenes.size()) {
-        return bad_option("--scene " + std::to_string(scene) + ": the file has " + std::to_string(gltf.scenes.size()) +
-                          " scenes");
-    }
-    if (!gltf_import::read_scene(gltf, scene, graph, error)) return refuse(error);
-    std::vector<gltf_import::Clip> clips;
-    if (!gltf_import::read_clips(gltf, graph, clips, error)) return refuse(error);
-
-    const double divisor = recorded_scale(gltf) * scale;
-    gltf_import::Rig rig;
-    if (!gltf_import::build_rig(gltf, graph, clips, divisor, rig, error)) return refuse(error);
-    model_writer::Model model;
-    model.separate_textures = texture_file;
-    std::vector<int> texture_of_material;
-    if (!gltf_import::build_textures(gltf, gltf_import::materials_used(gltf, graph), model, texture_of_material, error)) {
-        return refuse(error);
-    }
-    gltf_import::GeometryReport geometry;
-    if (!gltf_import::build_geometry(gltf, graph, rig, texture_of_material, model, geometry, error)) return refuse(error);
-    double worst = 0;
-    if (!gltf_import::build_sequences(gltf, graph, clips, rig, fps, geometry.size, model, worst, error)) {
-        return refuse(error);
-    }
-
+    gltf_import::Settings settings;
+    settings.fps = fps;
+    settings.scale = scale;
+    settings.scene = scene;
+    settings.texture_file = texture_file;
     model_writer::Files files;
-    if (!model_writer::build(model, files, error)) return refuse(error);
-    // Every offset the format holds is a 32-bit signed number.
-    if (files.main.size() > 0x7FFFFFFF || files.textures.size() > 0x7FFFFFFF) {
-        return refuse("the model would pass the format's 2 GiB offsets");
+    gltf_import::Report report;
+    std::string error;
+    switch (gltf_import::import_gltf(in, settings, files, report, error)) {
+        case gltf_import::Failure::bad_option: return bad_option(error);
+        case gltf_import::Failure::bad_file: return refuse(error);
+        case gltf_import::Failure::none: break;
     }
+    const model_writer::Model& model = report.model;
     // The main file and its texture file, both whole or neither.
     if (!model_writer::write_files(files, out, error)) {
         std::fprintf(stderr, "penwick-import: %s\n", error.c_str());
@@ -147,15 +113,15 @@ int main(int argc, char** argv) {
     std::printf("penwick-import: %s: %zu bones, %zu body parts (%zu submodels), %zu textures, %zu sequences\n",
                 out.c_str(), model.bones.size(), model.body_parts.size(), submodels, model.textures.size(),
                 model.sequences.size());
-    if (geometry.multi_weight > 0) {
+    if (report.multi_weight > 0) {
         std::printf("penwick-import: %zu vertices had weight on more than one joint; each now follows its joint of "
                     "largest weight alone\n",
-                    geometry.multi_weight);
+                    report.multi_weight);
     }
-    if (worst > kPoseBound) {
+    if (report.worst > kPoseBound) {
         std::printf("penwick-import: a decoded frame lies %.3g of the model's size from the glTF pose (the format's "
                     "16-bit channels cannot follow it closer)\n",
-                    worst);
+                    report.worst);
     }
     return 0;
 }
