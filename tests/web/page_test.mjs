@@ -82,10 +82,28 @@ describe('pictures', () => {
       assert.equal(await page.evaluate(() => document.body.dataset.ready), '1');
       assert.equal(await page.$eval('#message', (e) => e.textContent), '');
       assertClose(await canvasRgb(page), await shot(page, args), query);
+      // The companions were fetched beside the model, by the loader's names.
+      const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname));
+      for (const f of sampleFiles) assert.ok(fetched.includes(`/models/${f}`), `${f} was not fetched`);
       assert.deepEqual(page.errors, []);
       await page.close();
     });
   }
+
+  test('a companion the server lacks is named as the viewer names it', async () => {
+    const lonely = join(work, 'lonely');
+    run('mkdir', ['-p', lonely]);
+    copyFileSync(sample, join(lonely, 'tinker.mdl'));
+    const other = await serve(site, { lonely });
+    try {
+      const page = await openPage(browser, `${other.url}?model=lonely/tinker.mdl&frame=0`);
+      assert.equal(await page.$eval('#message', (e) => e.textContent), 'unable to open lonely/tinkerT.mdl');
+      assert.equal(await page.evaluate(() => document.body.dataset.failed), '1');
+      await page.close();
+    } finally {
+      other.stop();
+    }
+  });
 
   test('a URL setting the model lacks is reported', async () => {
     const page = await viewPage('sequence=nope&frame=0&size=64,64');
@@ -113,7 +131,7 @@ describe('viewer input', () => {
   });
 
   test('left drag pans, middle drag and the wheel zoom, keys as the viewer', async () => {
-    const page = await viewPage('frame=0&size=512,512');
+    const page = await openPage(browser, pageUrl('model=models/tinker.mdl&panels=0&frame=0&size=512,512'));
     const view = () => page.evaluate(() => window.penwick.core.view());
     const f32 = (x) => Math.fround(x);
     await page.mouse.move(200, 200);
@@ -142,6 +160,9 @@ describe('viewer input', () => {
     await page.keyboard.press('B');  // upper case does nothing
     await frames(page);
     const rows = await info();
+    // The overlay shows the rows as the information window stacks them, the
+    // sequence name lowest.
+    assert.deepEqual(await page.$$eval('#info-rows div', (ds) => ds.map((d) => d.textContent)), [...rows].reverse());
     assert.equal(rows[0], 'Current Sequencename: walk');
     assert.equal(rows[2], 'Current Body: 1');
     assert.equal(rows[3], 'Total amount of different bodies: 4');
@@ -203,6 +224,7 @@ describe('inspector panels', () => {
 // A drop as the browser hands it over: a DataTransfer of File objects.
 async function drop(page, files) {
   const payload = files.map(({ name, bytes }) => ({ name, data: Buffer.from(bytes).toString('base64') }));
+  const answered = await page.evaluate(() => window.penwick.openings());
   await page.evaluate(async (list) => {
     const dt = new DataTransfer();
     for (const { name, data } of list) {
@@ -211,8 +233,7 @@ async function drop(page, files) {
     const area = document.getElementById('view-area');
     area.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
   }, payload);
-  await page.waitForFunction(() => window.penwick.core.text(window.penwick.core.call('model_path')) !== '' ||
-                                   document.getElementById('message').textContent !== '', { timeout: 10000 });
+  await page.waitForFunction((n) => window.penwick.openings() > n, { timeout: 10000 }, answered);
   await frames(page);
 }
 
@@ -235,8 +256,8 @@ describe('opening files', () => {
     await page.close();
   });
 
-  test('a folder dropped from disk and files from the picker show the model', async () => {
-    const page = await openPage(browser, pageUrl('size=64,64'));
+  test('a folder dropped from disk and files from the picker show the model with the settings kept', async () => {
+    const page = await viewPage('sequence=aim&frame=7.5&body=3&turn=200,-70&size=256,256');
     const folder = join(work, 'tinker folder');
     run('mkdir', ['-p', folder]);
     for (const f of sampleFiles) writeFileSync(join(folder, f), readFileSync(join(sampleDir, f)));
@@ -248,16 +269,19 @@ describe('opening files', () => {
       await cdp.send('Input.dispatchDragEvent', { type, x: box.x + 20, y: box.y + 20, data });
     }
     const shownPath = () => page.evaluate(() => window.penwick.core.text(window.penwick.core.call('model_path')));
-    await page.waitForFunction(() => window.penwick.core.text(window.penwick.core.call('model_path')) !== '',
-                               { timeout: 10000 });
+    await page.waitForFunction(() => window.penwick.openings() === 1, { timeout: 10000 });
     assert.equal(await shownPath(), 'tinker folder/tinker.mdl');
     assert.equal(await page.$eval('#message', (e) => e.textContent), '');
     assert.equal(await page.evaluate(() => window.penwick.core.call('texture_count')), 0);  // uploaded, released
+    // As the inspector's reload: sequence, frame, body and view stay.
+    await frames(page);
+    assertClose(await canvasRgb(page), await shot(page, ['--sequence', 'aim', '--frame', '7.5', '--body', '3', '--turn',
+                                                         '200', '-70', '--size', '256', '256']), 'kept');
 
     const picker = await page.$('#picker');
     await picker.uploadFile(...['tinker01.mdl', 'tinker.mdl', 'tinkerT.mdl'].map((f) => join(sampleDir, f)));
-    await page.waitForFunction(() => window.penwick.core.text(window.penwick.core.call('model_path')) === 'tinker.mdl',
-                               { timeout: 10000 });
+    await page.waitForFunction(() => window.penwick.openings() === 2, { timeout: 10000 });
+    assert.equal(await shownPath(), 'tinker.mdl');
     assert.equal(await page.$eval('#message', (e) => e.textContent), '');
     await page.close();
   });

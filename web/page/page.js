@@ -93,15 +93,22 @@ async function openModel(path, files, fetchMissing) {
   return true;
 }
 
+let openings = 0;  // files handed over and answered, for scripts waiting on a drop
+
 async function openGiven(files) {
-  if (files.length === 0) return;
-  core.setFiles(files);
-  const main = core.mainFile();
-  if (!main) {
-    setMessage(`no model file among ${files.map((f) => f.name).join(', ')}`);
-    return;
+  try {
+    if (files.length === 0) return;
+    core.setFiles(files);
+    const main = core.mainFile();
+    if (!main) {
+      core.call('files_clear');
+      setMessage(`no model file among ${files.map((f) => f.name).join(', ')}`);
+      return;
+    }
+    await openModel(main, files, false);
+  } finally {
+    ++openings;
   }
-  await openModel(main, files, false);
 }
 
 function layout() {
@@ -312,7 +319,7 @@ async function start() {
   $('export').addEventListener('click', exportGlb);
 
   // For scripts and tests: the core and the renderer's read-back.
-  window.penwick = { core, readRgb: () => renderer.readRgb(), openGiven };
+  window.penwick = { core, readRgb: () => renderer.readRgb(), openGiven, openings: () => openings };
 
   if (badUrl.length) setMessage(`bad page settings: ${badUrl.join(', ')}`);
   const model = params.get('model');
