@@ -1,5 +1,5 @@
 // A small static file server for the built site, on 127.0.0.1 only.
-//   node web/serve.mjs SITE_DIR [--port N] [--mount NAME=DIR]... [--query Q]
+//   node web/serve.mjs SITE_DIR [--port N] [--mount NAME=DIR]... [--query Q] [--stop-with-stdin]
 // Serves SITE_DIR at / and each mounted folder at /NAME/ (a model's folder,
 // so that ?model=NAME/x.mdl finds its companions beside it). Prints the
 // address it listens on, followed by Q, as its first line; port 0 (the
@@ -20,6 +20,8 @@ const roots = new Map();  // URL prefix -> folder
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--port') port = Number(args[++i]);
   else if (args[i] === '--query') query = args[++i];
+  // For a parent that starts the server: it stops when the parent goes.
+  else if (args[i] === '--stop-with-stdin') process.stdin.on('end', () => process.exit(0)).resume();
   else if (args[i] === '--mount') {
     const [name, dir] = args[++i].split(/=(.*)/s);
     roots.set(`/${name}/`, resolve(dir));

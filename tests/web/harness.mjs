@@ -32,9 +32,10 @@ export async function launch(extraArgs = []) {
 
 // `node web/serve.mjs` on a free port; resolves to {url, stop()}.
 export async function serve(site, mounts = {}) {
-  const args = [resolve(sourceDir, 'web/serve.mjs'), site];
+  const args = [resolve(sourceDir, 'web/serve.mjs'), site, '--stop-with-stdin'];
   for (const [name, dir] of Object.entries(mounts)) args.push('--mount', `${name}=${dir}`);
-  const child = spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  // Its stdin is ours: a test that dies takes the server with it.
+  const child = spawn(process.execPath, args, { stdio: ['pipe', 'pipe', 'inherit'] });
   const [line] = await Promise.race([
     once(child.stdout, 'data'),
     once(child, 'exit').then(() => { throw new Error('the server did not start'); }),
