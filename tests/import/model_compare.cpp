@@ -29,7 +29,7 @@ struct Point {
 struct MeshView {
     mdl::TextureRecord texture{nullptr};
     const std::uint8_t* texture_file = nullptr;
-    std::vector<Point> vertices, normals;
+    std::vector<Point> vertices, normals;  // three per triangle, corners in GL's order
 };
 
 std::vector<std::vector<MeshView>> drawn_parts(ModelInstance& m, int body) {
@@ -55,7 +55,10 @@ std::vector<std::vector<MeshView>> drawn_parts(ModelInstance& m, int body) {
             mdl::CommandStream stream(base + rec.command_offset());
             for (mdl::CommandStrip s = stream.next(); s; s = stream.next()) {
                 for (int k = 0; k + 2 < s.count; ++k) {
-                    const mdl::CommandGroup c[3] = {s.group(s.fan ? 0 : k), s.group(k + 1), s.group(k + 2)};
+                    // GL's order of the corners: a strip's odd triangles swap their first two.
+                    const bool odd = !s.fan && (k & 1);
+                    const mdl::CommandGroup c[3] = {s.group(s.fan ? 0 : odd ? k + 1 : k), s.group(odd ? k : k + 1),
+                                                    s.group(k + 2)};
                     bool visible = true;
                     for (int a = 0; a < 3; ++a) {
                         const Point pa = vertex(c[a].vertex()), pb = vertex(c[(a + 1) % 3].vertex());
@@ -151,6 +154,37 @@ std::vector<Point> rest_normals(const std::vector<Mat34>& rest, const std::vecto
     return out;
 }
 
+// Whether every triangle of `a` has one in `b` whose corners lie within
+// `bound` of its own in the same turning order (so the same winding), all at
+// the rest pose `rest`.
+bool triangles_covered(const std::vector<Point>& a, const std::vector<Point>& b, const std::vector<Mat34>& rest,
+                       double bound) {
+    auto place = [&](const Point& p) {
+        Vec3 w;
+        vec_transform(p.at, rest[std::size_t(p.bone)], w);
+        return w;
+    };
+    std::vector<Vec3> pa, pb;
+    for (const Point& p : a) pa.push_back(place(p));
+    for (const Point& p : b) pb.push_back(place(p));
+    auto near = [&](const Vec3& x, const Vec3& y) {
+        double d2 = 0;
+        for (int k = 0; k < 3; ++k) d2 += (double(x[k]) - y[k]) * (double(x[k]) - y[k]);
+        return d2 <= bound * bound;
+    };
+    for (std::size_t i = 0; i + 2 < pa.size(); i += 3) {
+        bool found = false;
+        for (std::size_t j = 0; j + 2 < pb.size() && !found; j += 3) {
+            for (int turn = 0; turn < 3 && !found; ++turn) {
+                found = near(pa[i], pb[j + std::size_t(turn)]) && near(pa[i + 1], pb[j + std::size_t((turn + 1) % 3)]) &&
+                        near(pa[i + 2], pb[j + std::size_t((turn + 2) % 3)]);
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<ModelInstance> load(const std::string& path) {
@@ -213,6 +247,10 @@ std::vector<std::string> compare(ModelInstance& original, int body, ModelInstanc
                                                x.texture.height(), y.texture.width()));
             } else if (texture_rgb(x) != texture_rgb(y)) {
                 faults.push_back(mesh + "texture pixels differ");
+            }
+            if (!triangles_covered(x.vertices, y.vertices, rest, bounds.vertex * length) ||
+                !triangles_covered(y.vertices, x.vertices, rest, bounds.vertex * length)) {
+                faults.push_back(mesh + "a triangle has no counterpart with the same corners and winding");
             }
             Point missing{};
             if (!covered(y.vertices, x.vertices, bounds.vertex * length, missing) ||

@@ -171,6 +171,7 @@ struct PrimitiveReader {
     const std::vector<int>& texture_of_material;
     const model_writer::Model& out;
     GeometryReport& report;
+    std::vector<Xform> to_bone;  // per bone: model space into its space at rest
     std::array<double, 3> lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
 
     bool read(int node, int mesh_index, int prim_index, MeshDraft& draft, std::string& error) {
@@ -285,7 +286,7 @@ struct PrimitiveReader {
                 const std::uint32_t v = tri[k];
                 Corner& c = corners[k];
                 const int b = bone[v];
-                const Xform inv = inverse(rig.rest_world[std::size_t(b)]);
+                const Xform& inv = to_bone[std::size_t(b)];
                 const auto p = apply_point(inv, at[v]);
                 const auto n = normalized(apply_dir(inv, nor.empty() ? face : dir[v]));
                 c.bone = c.normal_bone = std::uint8_t(b);
@@ -422,7 +423,8 @@ std::vector<bool> materials_used(const tinygltf::Model& m, const SceneGraph& g) 
 bool build_geometry(const tinygltf::Model& m, const SceneGraph& g, const Rig& rig,
                     const std::vector<int>& texture_of_material, model_writer::Model& out, GeometryReport& report,
                     std::string& error) {
-    PrimitiveReader reader{m, g, rig, texture_of_material, out, report, {}, {}};
+    PrimitiveReader reader{m, g, rig, texture_of_material, out, report, {}, {}, {}};
+    for (const Xform& w : rig.rest_world) reader.to_bone.push_back(inverse(w));
     reader.lo = {INFINITY, INFINITY, INFINITY};
     reader.hi = {-INFINITY, -INFINITY, -INFINITY};
     // Body parts in the order their first node comes; PART/SUBMODEL names
