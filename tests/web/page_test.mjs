@@ -7,7 +7,7 @@
 //   node --test page_test.mjs   with PENWICK_WEB_NODE, PENWICK_WEB_SITE and
 //   PENWICK_BUILD (the desktop build folder) set by the test command.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -92,7 +92,7 @@ describe('pictures', () => {
 
   test('a companion the server lacks is named as the viewer names it', async () => {
     const lonely = join(work, 'lonely');
-    run('mkdir', ['-p', lonely]);
+    mkdirSync(lonely, { recursive: true });
     copyFileSync(sample, join(lonely, 'tinker.mdl'));
     const other = await serve(site, { lonely });
     try {
@@ -259,7 +259,7 @@ describe('opening files', () => {
   test('a folder dropped from disk and files from the picker show the model with the settings kept', async () => {
     const page = await viewPage('sequence=aim&frame=7.5&body=3&turn=200,-70&size=256,256');
     const folder = join(work, 'tinker folder');
-    run('mkdir', ['-p', folder]);
+    mkdirSync(folder, { recursive: true });
     for (const f of sampleFiles) writeFileSync(join(folder, f), readFileSync(join(sampleDir, f)));
     // A drop as the browser makes it from the desktop: the folder's path.
     const cdp = await page.createCDPSession();
@@ -306,7 +306,7 @@ describe('opening files', () => {
     // The reason is the loader's, as the desktop viewer prints it.
     const truncated = join(work, 'cut');
     rmSync(truncated, { recursive: true, force: true });
-    run('mkdir', ['-p', truncated]);
+    mkdirSync(truncated, { recursive: true });
     writeFileSync(join(truncated, 'tinker.mdl'), cut.bytes);
     for (const f of ['tinkerT.mdl', 'tinker01.mdl']) writeFileSync(join(truncated, f), readFileSync(join(sampleDir, f)));
     let desktop = '';

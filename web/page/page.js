@@ -87,6 +87,7 @@ async function openModel(path, files, fetchMissing) {
   }
   shownFiles = Array.from(given.values());
   shownPath = path;
+  $('hint').hidden = true;
   renderer.setTextures(core.takeTextures());
   panels.build();
   setMessage('');
