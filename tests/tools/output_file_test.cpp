@@ -148,7 +148,6 @@ TEST(OutputFile, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
              std::string error;
              if (!out.open(path, error)) return error;
              out.write(new_bytes.data(), new_bytes.size() / 2);
-             std::fflush(out.stream());
              ::raise(SIGTERM);
              return std::string("still running after SIGTERM");
          },
@@ -170,7 +169,6 @@ TEST(OutputFile, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
              std::string error;
              if (!out.open(path, error)) return error;
              out.write(new_bytes.data(), new_bytes.size() / 2);
-             std::fflush(out.stream());
              std::exit(5);
              return std::string();
          },
@@ -298,6 +296,24 @@ TEST(OutputFile, CommitAllReplacesNothingUnlessEveryFileIsComplete) {
     ASSERT_TRUE(tools::commit_all(outputs, error)) << error;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(read_bytes(names[i]), pattern(100, std::uint8_t(30 + i)));
     EXPECT_EQ(folder_entries(dir).size(), 3u);
+}
+
+// A child made by fork() while an output is in flight inherits the table of
+// files to remove; its exit() must not take its parent's file away.
+TEST(OutputFile, AForkedChildsExitLeavesTheParentsOutputAlone) {
+    const std::string dir = fresh_folder("helper_fork");
+    const std::string path = dir + "/out.bin";
+    tools::OutputFile out;
+    std::string error;
+    ASSERT_TRUE(out.open(path, error)) << error;
+    out.write(pattern(100, 40).data(), 100);
+    const ChildEnd end = in_child([] {
+        std::exit(0);
+        return std::string();
+    });
+    EXPECT_EQ(end.status, 0);
+    ASSERT_TRUE(out.commit(error)) << error;
+    EXPECT_EQ(read_bytes(path), pattern(100, 40));
 }
 
 }  // namespace

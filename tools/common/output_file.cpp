@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,16 +24,20 @@ namespace {
 // gone or renamed, so the handler never reads a half-written path; unlinking
 // a path that was just renamed away does nothing.
 constexpr int kSlots = 32;
+// Writes smaller than this are gathered into one.
+constexpr std::size_t kBufferSize = std::size_t(64) << 10;
 struct PendingSlot {
     std::atomic<bool> used{false};
+    pid_t owner = 0;  // a child made by fork() inherits the table, not the files to remove
     char path[PATH_MAX] = {};
 };
 PendingSlot g_pending[kSlots];
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads the slots");
 
 void remove_pending_files() {
+    const pid_t self = ::getpid();
     for (PendingSlot& s : g_pending) {
-        if (s.used.load(std::memory_order_acquire)) ::unlink(s.path);
+        if (s.used.load(std::memory_order_acquire) && s.owner == self) ::unlink(s.path);
     }
 }
 
@@ -78,6 +83,7 @@ int take_slot(const std::string& temp) {
         PendingSlot& s = g_pending[i];
         if (s.used.load(std::memory_order_relaxed)) continue;
         std::memcpy(s.path, temp.c_str(), temp.size() + 1);
+        s.owner = ::getpid();
         s.used.store(true, std::memory_order_release);
         return i;
     }
@@ -130,7 +136,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     path_ = std::move(other.path_);
     target_ = std::move(other.target_);
     temp_ = std::move(other.temp_);
-    stream_ = std::exchange(other.stream_, nullptr);
+    fd_ = std::exchange(other.fd_, -1);
+    buffer_ = std::move(other.buffer_);
     slot_ = std::exchange(other.slot_, -1);
     write_errno_ = other.write_errno_;
     keep_owner_ = other.keep_owner_;
@@ -162,8 +169,8 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         if (!S_ISREG(st.st_mode)) {
             // A device or a pipe: there is no file to keep, and renaming over
             // it would replace the device node itself.
-            stream_ = std::fopen(target_.c_str(), "wb");
-            if (!stream_) return fail("cannot write", errno, error);
+            fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+            if (fd_ < 0) return fail("cannot write", errno, error);
             return true;
         }
         keep_owner_ = true;
@@ -189,18 +196,43 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         // The reason for the target, as a direct open would have put it.
         return fail("cannot write", why, error);
     }
-    stream_ = ::fdopen(fd, "wb");
-    if (!stream_) {
-        const int why = errno;
-        ::close(fd);
-        return fail("cannot write", why, error);
-    }
+    fd_ = fd;
     return true;
 }
 
+void OutputFile::write_through(const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0 && write_errno_ == 0) {
+        const ssize_t n = ::write(fd_, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            write_errno_ = n < 0 ? errno : EIO;
+            return;
+        }
+        bytes += n;
+        size -= std::size_t(n);
+    }
+}
+
 void OutputFile::write(const void* bytes, std::size_t size) {
-    if (!stream_ || size == 0) return;
-    if (std::fwrite(bytes, 1, size, stream_) != size && write_errno_ == 0) write_errno_ = errno ? errno : EIO;
+    if (fd_ < 0 || size == 0 || write_errno_ != 0) return;
+    const auto* b = static_cast<const std::uint8_t*>(bytes);
+    if (buffer_.size() + size <= kBufferSize) {
+        buffer_.insert(buffer_.end(), b, b + size);
+        return;
+    }
+    write_through(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (size < kBufferSize) {
+        buffer_.insert(buffer_.end(), b, b + size);
+    } else {
+        write_through(b, size);
+    }
+}
+
+void OutputFile::close_descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buffer_.clear();
 }
 
 bool OutputFile::fail(const char* what, int error_number, std::string& error) {
@@ -210,28 +242,26 @@ bool OutputFile::fail(const char* what, int error_number, std::string& error) {
 }
 
 bool OutputFile::finish(std::string& error) {
-    if (!stream_) return fail("cannot finish writing", EBADF, error);
-    errno = 0;
-    if (std::fflush(stream_) != 0 && write_errno_ == 0) write_errno_ = errno ? errno : EIO;
-    if (write_errno_ == 0 && std::ferror(stream_)) write_errno_ = EIO;
+    if (fd_ < 0) return fail("cannot finish writing", EBADF, error);
+    write_through(buffer_.data(), buffer_.size());
+    buffer_.clear();
     if (write_errno_ != 0) return fail("cannot finish writing", write_errno_, error);
-    const int fd = ::fileno(stream_);
     if (!temp_.empty()) {
         // The bytes reach the disk before the name does, so a crash after the
         // rename cannot leave an empty or partial file under the target's name.
-        if (::fsync(fd) != 0) return fail("cannot finish writing", errno, error);
+        if (::fsync(fd_) != 0) return fail("cannot finish writing", errno, error);
         if (keep_owner_) {
             // Owner first: changing it clears the set-user-ID and set-group-ID bits.
             // Only the superuser may give a file away, so a failure keeps ours.
             struct stat now {};
-            if (::fstat(fd, &now) == 0 && (now.st_uid != uid_ || now.st_gid != gid_)) {
-                if (::fchown(fd, uid_, gid_) != 0) { /* not ours to give away */ }
+            if (::fstat(fd_, &now) == 0 && (now.st_uid != uid_ || now.st_gid != gid_)) {
+                if (::fchown(fd_, uid_, gid_) != 0) { /* not ours to give away */ }
             }
-            if (::fchmod(fd, mode_) != 0) return fail("cannot finish writing", errno, error);
+            if (::fchmod(fd_, mode_) != 0) return fail("cannot finish writing", errno, error);
         }
     }
-    std::FILE* f = std::exchange(stream_, nullptr);
-    if (std::fclose(f) != 0) return fail("cannot finish writing", errno, error);
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) return fail("cannot finish writing", errno, error);
     finished_ = true;
     return true;
 }
@@ -254,7 +284,7 @@ bool OutputFile::commit(std::string& error) {
 }
 
 void OutputFile::discard() {
-    if (stream_) std::fclose(std::exchange(stream_, nullptr));
+    close_descriptor();
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     free_slot(slot_);

@@ -22,9 +22,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace tools {
@@ -41,10 +41,9 @@ public:
 
     // Starts writing `path`; false with the reason in `error` when it cannot.
     bool open(const std::string& path, std::string& error);
-    // The stream the bytes go to, for encoders that write through stdio
-    // (libpng's png_init_io). Its errors are reported by finish().
-    std::FILE* stream() { return stream_; }
-    // Appends bytes; a failure is remembered and reported by finish().
+    // Appends bytes; a failure is remembered and reported by finish(). The
+    // bytes are buffered here, not in stdio, so that a child made by fork()
+    // has none of them to flush when it exits.
     void write(const void* bytes, std::size_t size);
     // Flushes, syncs and closes the file; the target is not touched yet.
     bool finish(std::string& error);
@@ -57,11 +56,14 @@ public:
 
 private:
     bool fail(const char* what, int error_number, std::string& error);
+    void write_through(const std::uint8_t* bytes, std::size_t size);
+    void close_descriptor();
 
     std::string path_;    // as the caller named it, for messages
     std::string target_;  // the file replaced: path_ with a symbolic link followed
     std::string temp_;    // empty when written in place
-    std::FILE* stream_ = nullptr;
+    int fd_ = -1;
+    std::vector<std::uint8_t> buffer_;  // bytes not yet handed to write()
     int slot_ = -1;       // its entry in the table the signal handler cleans up
     int write_errno_ = 0; // the first failed write's error
     bool keep_owner_ = false;
