@@ -5,7 +5,6 @@
 // its bytes, and nothing else is left in the folder.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
@@ -13,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
@@ -39,19 +37,6 @@ Bytes old_bytes_for(const std::string& name) {
     Bytes b(3000);
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::uint8_t(name.size() * 31 + i * 13);
     return b;
-}
-
-std::vector<std::string> folder_entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A folder of its own per run, readable by a child that gave up the
@@ -139,7 +124,7 @@ void expect_old_outputs(const Program& p, const std::string& dir) {
     for (const std::string& f : p.outputs) {
         EXPECT_EQ(toolrun::read_file(dir + "/" + f), old_bytes_for(f)) << f;
     }
-    EXPECT_EQ(folder_entries(dir), p.outputs) << "nothing but the old outputs";
+    EXPECT_EQ(testfs::folder_entries(dir), p.outputs) << "nothing but the old outputs";
 }
 
 TEST(OutputFailure, AFileSizeLimitKeepsEveryProgramsOldOutput) {
@@ -173,7 +158,7 @@ TEST(OutputFailure, AFolderThatCannotBeWrittenKeepsEveryProgramsOldOutput) {
         const toolrun::Result allowed = toolrun::run_child(p.command(dir), setup);
         EXPECT_EQ(allowed.status, 0) << allowed.err;
         for (const std::string& f : p.outputs) EXPECT_NE(toolrun::read_file(dir + "/" + f), old_bytes_for(f)) << f;
-        EXPECT_EQ(folder_entries(dir), p.outputs);
+        EXPECT_EQ(testfs::folder_entries(dir), p.outputs);
     }
 }
 
@@ -238,7 +223,7 @@ TEST(OutputFailure, SigtermWhileTheExportWritesLeavesTheOldOutput) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(toolrun::read_file(out), old_bytes_for("out.glb"));
-    EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"out.glb"});
+    EXPECT_EQ(testfs::folder_entries(dir), std::vector<std::string>{"out.glb"});
 }
 
 }  // namespace

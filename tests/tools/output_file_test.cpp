@@ -4,13 +4,11 @@
 // the old file keeps its bytes and no temporary file is left beside it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -50,18 +48,6 @@ std::string fresh_folder(const std::string& name) {
     const std::string dir = testfs::temp_path(name);
     ::mkdir(dir.c_str(), 0755);
     return dir;
-}
-
-std::vector<std::string> folder_entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        ::closedir(d);
-    }
-    return names;
 }
 
 struct ChildEnd {
@@ -186,7 +172,7 @@ TEST(OutputFile, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
             EXPECT_EQ(end.error, "cannot finish writing " + path + ": " + c.says);
         }
         EXPECT_EQ(read_bytes(path), old_bytes);
-        EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"out.bin"});
+        EXPECT_EQ(testfs::folder_entries(dir), std::vector<std::string>{"out.bin"});
     }
 }
 
@@ -205,7 +191,7 @@ TEST(OutputFile, AFolderThatCannotBeWrittenKeepsTheOldFile) {
     EXPECT_EQ(end.status, 3);
     EXPECT_EQ(end.error, "cannot write " + path + ": Permission denied");
     EXPECT_EQ(read_bytes(path), old_bytes);
-    EXPECT_EQ(folder_entries(dir), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(testfs::folder_entries(dir), std::vector<std::string>{"out.bin"});
 
     // The same child once the folder may be written: the folder was the cause.
     ::chmod(dir.c_str(), 0777);
@@ -257,9 +243,7 @@ TEST(OutputFile, LinksDevicesAndFolders) {
     EXPECT_EQ(write_whole(dir, pattern(30, 9)), "cannot write " + dir + ": Is a directory");
     EXPECT_EQ(write_whole(dir + "/none/x.bin", pattern(30, 9)),
               "cannot write " + dir + "/none/x.bin: No such file or directory");
-    std::vector<std::string> entries = folder_entries(dir);
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"link.bin", "real.bin"}));
+    EXPECT_EQ(testfs::folder_entries(dir), (std::vector<std::string>{"link.bin", "real.bin"}));
 }
 
 // Several outputs replace their targets only when every one is complete: a
@@ -283,7 +267,7 @@ TEST(OutputFile, CommitAllReplacesNothingUnlessEveryFileIsComplete) {
     EXPECT_EQ(end.status, 3);
     EXPECT_EQ(end.error, "cannot finish writing " + names[2] + ": File too large");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(read_bytes(names[i]), pattern(50, std::uint8_t(10 + i))) << names[i];
-    EXPECT_EQ(folder_entries(dir).size(), 3u);
+    EXPECT_EQ(testfs::folder_entries(dir).size(), 3u);
 
     // Without the limit all three are replaced.
     std::vector<tools::OutputFile> outputs(3);
@@ -295,7 +279,7 @@ TEST(OutputFile, CommitAllReplacesNothingUnlessEveryFileIsComplete) {
     }
     ASSERT_TRUE(tools::commit_all(outputs, error)) << error;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(read_bytes(names[i]), pattern(100, std::uint8_t(30 + i)));
-    EXPECT_EQ(folder_entries(dir).size(), 3u);
+    EXPECT_EQ(testfs::folder_entries(dir).size(), 3u);
 }
 
 // A child made by fork() while an output is in flight inherits the table of
