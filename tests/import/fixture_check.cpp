@@ -89,7 +89,11 @@ int main(int argc, char** argv) {
     for (const auto& entry : manifest) {
         const std::string file = entry["file"];
         const std::string out = dir + "/" + file + ".mdl";
-        const Run r = run(quoted(import) + " " + quoted(dir + "/" + file) + " -o " + quoted(out) + " --fps 30");
+        std::string args;
+        if (entry.contains("args")) {
+            for (const auto& a : entry["args"]) args += " " + quoted(a.get<std::string>());
+        }
+        const Run r = run(quoted(import) + " " + quoted(dir + "/" + file) + " -o " + quoted(out) + " --fps 30" + args);
         if (entry.contains("status")) {
             const std::string says = entry["says"];
             if (r.status != entry["status"].get<int>() || r.out.find(says) == std::string::npos) {

@@ -389,8 +389,10 @@ bool read_clips(const tinygltf::Model& m, const SceneGraph& g, std::vector<Clip>
                 error = cwhere + ": target node " + std::to_string(ch.target_node) + " does not exist";
                 return false;
             }
-            if (!g.in_scene[std::size_t(ch.target_node)]) continue;
-            if (g.has_matrix[std::size_t(ch.target_node)]) {
+            // A channel that moves a node of another scene moves nothing
+            // here, but the animation still lasts as long as its keys.
+            const bool here = g.in_scene[std::size_t(ch.target_node)];
+            if (here && g.has_matrix[std::size_t(ch.target_node)]) {
                 error = cwhere + " moves " +
                         object_name("node", ch.target_node, m.nodes[std::size_t(ch.target_node)].name) +
                         ", whose transform is a matrix (glTF allows no animation there)";
@@ -436,7 +438,7 @@ bool read_clips(const tinygltf::Model& m, const SceneGraph& g, std::vector<Clip>
                 }
             }
             clip.duration = std::max(clip.duration, t.times.back());
-            clip.tracks.push_back(std::move(t));
+            if (here) clip.tracks.push_back(std::move(t));
         }
         out.push_back(std::move(clip));
     }

@@ -255,6 +255,14 @@ const manifest = [];
     });
     fs.writeFileSync(path.join(outDir, 'separate.gltf'), JSON.stringify(json));
     manifest.push({ file: 'separate.gltf' });
+
+    // Two scenes: the second holds the mesh alone, on a node of its own
+    // without the skin, and the animation moves nothing there.
+    const scenes = JSON.parse(fs.readFileSync(path.join(outDir, 'inline.gltf')));
+    const alone = scenes.nodes.push({ name: 'alone', mesh: 0, translation: [2, 0, 0.5] }) - 1;
+    scenes.scenes.push({ name: 'second', nodes: [alone] });
+    fs.writeFileSync(path.join(outDir, 'scenes.gltf'), JSON.stringify(scenes));
+    manifest.push({ file: 'scenes.gltf', args: ['--scene', '1'], scene: 1 });
 }
 
 // A lone mesh over 2048 vertices (split into parts drawn together), and the
@@ -333,7 +341,7 @@ for (const entry of manifest) {
         bytes = Buffer.from(JSON.stringify(json));
     }
     const gltf = await loader.parseAsync(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength), '');
-    const scene = gltf.scene;
+    const scene = entry.scene !== undefined ? gltf.scenes[entry.scene] : gltf.scene;
     const meshes = [];
     scene.traverse((o) => {
         if (o.isMesh) meshes.push(o);
@@ -346,7 +354,7 @@ for (const entry of manifest) {
         const keep = [];
         for (let i = 0; i < m.geometry.attributes.position.count; ++i) {
             let shared = 0;
-            if (m.isSkinnedMesh && w) for (let k = 0; k < 4; ++k) shared += w.getComponent(i, k) > 0.01 ? 1 : 0;
+            if (m.isSkinnedMesh && m.skeleton && w) for (let k = 0; k < 4; ++k) shared += w.getComponent(i, k) > 0.01 ? 1 : 0;
             if (shared > 1) ++multi; else keep.push(i);
         }
         return keep;
@@ -371,7 +379,11 @@ for (const entry of manifest) {
             meshes.forEach((m, mi) => {
                 const v = new THREE.Vector3();
                 for (const i of single[mi]) {
-                    m.getVertexPosition(i, v);
+                    // A mesh that a skinned node shares is a SkinnedMesh in
+                    // three.js on an unskinned node too, without a skeleton;
+                    // glTF draws it rigidly there.
+                    if (m.isSkinnedMesh && !m.skeleton) v.fromBufferAttribute(m.geometry.attributes.position, i);
+                    else m.getVertexPosition(i, v);
                     v.applyMatrix4(m.matrixWorld);
                     points.push(v.x, v.y, v.z);
                 }
