@@ -29,6 +29,10 @@ install_node_packages() {
 }
 # In the asan preset's build folder, where the tests look.
 install_node_packages tests/export/node build/test/node
+# penwick-web (build/web/site) for the browser tests, whose driver,
+# puppeteer-core, downloads no browser (the tests run Debian's chromium).
+. scripts/web_build.sh
+penwick_build_web
 install_node_packages tests/web/node build/test/web-node
 install_node_packages tests/import/node build/test/import-node
 
