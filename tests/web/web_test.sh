@@ -5,6 +5,9 @@ set -euo pipefail
 site=$1 node_dir=$2 build=$3
 if [ ! -f "$site/penwick.wasm" ] || [ ! -d "$node_dir/node_modules/puppeteer-core" ]; then
     echo "web_test.sh: no site at $site or no puppeteer-core in $node_dir (scripts/run_tests.sh builds and installs them)"
+    # By hand the browser tests are skipped without a site; the test command
+    # builds one and asks for them.
+    [ -n "${PENWICK_WEB_REQUIRED:-}" ] && exit 1
     exit 77
 fi
 # penwick-inspect's script mode opens a window for its context: a private
