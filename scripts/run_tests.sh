@@ -36,10 +36,7 @@ penwick_build_web
 install_node_packages tests/web/node build/test/web-node
 install_node_packages tests/import/node build/test/import-node
 
-# penwick-web (build/web/site), which the browser tests open: built here, so
-# that the test command never skips them.
-. scripts/web_build.sh
-penwick_build_web
+# The browser tests fail instead of skipping when the site is missing.
 export PENWICK_WEB_REQUIRED=1
 
 # GL tests render offscreen through EGL with no display, as on a server;
