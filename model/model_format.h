@@ -117,10 +117,13 @@ static_assert(ModelHeader::kBodyPartOffset + 4 == ModelHeader::kSize);
 
 struct BoneRecord {
     static constexpr std::size_t kSize = 112;
+    static constexpr std::size_t kName = 0, kNameSize = 32;
     static constexpr std::size_t kParent = 32, kControllerSlot = 40, kBase = 64, kScale = 88;
 
     const std::uint8_t* at;
 
+    // Raw name bytes; a name may fill its field without a terminator.
+    const char* name_bytes() const { return reinterpret_cast<const char*>(at + kName); }
     std::int32_t parent() const { return load_i32(at + kParent); }
     std::int32_t controller_slot(int channel) const { return load_i32(at + kControllerSlot + 4 * channel); }
     float base(int channel) const { return load_f32(at + kBase + 4 * channel); }
@@ -205,10 +208,12 @@ struct AnimValue {
 
 struct BodyPartRecord {
     static constexpr std::size_t kSize = 76;
+    static constexpr std::size_t kName = 0, kNameSize = 64;
     static constexpr std::size_t kSubmodelCount = 64, kBodyDivisor = 68, kSubmodelOffset = 72;
 
     const std::uint8_t* at;
 
+    const char* name_bytes() const { return reinterpret_cast<const char*>(at + kName); }
     std::int32_t submodel_count() const { return load_i32(at + kSubmodelCount); }
     std::int32_t body_divisor() const { return load_i32(at + kBodyDivisor); }
     std::int32_t submodel_offset() const { return load_i32(at + kSubmodelOffset); }
@@ -217,12 +222,14 @@ static_assert(BodyPartRecord::kSubmodelOffset + 4 == BodyPartRecord::kSize);
 
 struct SubmodelRecord {
     static constexpr std::size_t kSize = 112;
+    static constexpr std::size_t kName = 0, kNameSize = 64;
     static constexpr std::size_t kMeshCount = 72, kMeshOffset = 76, kVertexCount = 80;
     static constexpr std::size_t kVertexBoneOffset = 84, kVertexOffset = 88;
     static constexpr std::size_t kNormalBoneOffset = 96, kNormalOffset = 100;
 
     const std::uint8_t* at;
 
+    const char* name_bytes() const { return reinterpret_cast<const char*>(at + kName); }
     std::int32_t mesh_count() const { return load_i32(at + kMeshCount); }
     std::int32_t mesh_offset() const { return load_i32(at + kMeshOffset); }
     std::int32_t vertex_count() const { return load_i32(at + kVertexCount); }
@@ -247,11 +254,13 @@ static_assert(MeshRecord::kNormalCount + 4 <= MeshRecord::kSize);
 
 struct TextureRecord {
     static constexpr std::size_t kSize = 80;
+    static constexpr std::size_t kName = 0, kNameSize = 64;
     static constexpr std::size_t kFlags = 64, kWidth = 68, kHeight = 72, kPixelOffset = 76;
     static constexpr std::size_t kPaletteSize = 768;
 
     const std::uint8_t* at;
 
+    const char* name_bytes() const { return reinterpret_cast<const char*>(at + kName); }
     std::int32_t flags() const { return load_i32(at + kFlags); }
     std::int32_t width() const { return load_i32(at + kWidth); }
     std::int32_t height() const { return load_i32(at + kHeight); }

@@ -71,12 +71,16 @@ inline int sequence_animation_count(SequenceRecord s) {
     return blends == 4 ? 4 : blends > 1 ? 2 : 1;
 }
 
-// A sequence's name: its bytes up to the first NUL, all 32 when it fills its
-// field without one. A view into the file's buffer.
-inline std::string_view sequence_name(SequenceRecord s) {
-    const char* bytes = s.name_bytes();
-    const void* nul = std::memchr(bytes, 0, SequenceRecord::kNameSize);
-    return std::string_view(bytes, nul ? std::size_t(static_cast<const char*>(nul) - bytes) : SequenceRecord::kNameSize);
+// The name a record holds (bone, sequence, body part, submodel, texture): its
+// bytes up to the first NUL, all of the field when the name fills it without
+// one. A view into the file's buffer.
+template <class Record>
+std::string_view record_name(Record r) {
+    const char* bytes = r.name_bytes();
+    const void* nul = std::memchr(bytes, 0, Record::kNameSize);
+    return std::string_view(bytes, nul ? std::size_t(static_cast<const char*>(nul) - bytes) : Record::kNameSize);
 }
+
+inline std::string_view sequence_name(SequenceRecord s) { return record_name(s); }
 
 }  // namespace mdl

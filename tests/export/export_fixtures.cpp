@@ -4,8 +4,10 @@
 // texture file with flat, chrome and unused textures, strips and fans, a
 // mesh that draws nothing, three body parts with six bodies, held values,
 // a successor that is not the next frame's value, partial and full blends,
-// a one-frame and a frozen sequence, and names that are not UTF-8.
-// "plain" keeps its textures in the main file; "bare" has nothing to draw.
+// a one-frame and a frozen sequence, names that are not UTF-8 or empty, and
+// triangles that can never be seen beside one whose corners meet only at
+// rest. "plain" keeps its textures in the main file; "bare" has nothing to
+// draw.
 #include "tests/export/export_fixtures.h"
 
 #include <cmath>
@@ -51,6 +53,43 @@ void add_run(model_writer::Submodel& sm, bool fan, int bone, int normal_bone, co
 
 void end_mesh(model_writer::Submodel& sm) { sm.meshes.back().commands.push_back(0); }
 
+// A vertex group of the last mesh on a new vertex (and normal) at `p` on
+// `bone`; returns the vertex index.
+int add_corner(model_writer::Submodel& sm, int bone, Vec p, int s, int t) {
+    const int v = add_vertex(sm, bone, p);
+    model_writer::push_vertex(sm.meshes.back().commands, v, add_normal(sm, bone, {0.2f, 0.1f, 1}), s, t);
+    return v;
+}
+
+// A mesh of triangles that can never be seen, and of one that can: the
+// export leaves out the first and keeps the second.
+void add_unseen_triangles(model_writer::Submodel& sm) {
+    sm.meshes.push_back({0, 0, {}});
+    auto& cmd = sm.meshes.back().commands;
+    // Corners that meet at rest on different bones: the root's (5, 0, 0)
+    // and the arm's origin are one place at rest, two in a pose. Kept.
+    cmd.push_back(3);
+    add_corner(sm, 0, {5, 0, 0}, 0, 0);
+    add_corner(sm, 0, {6, 0, 1}, 1, 0);
+    add_corner(sm, 1, {0, 0, 0}, 2, 1);
+    // A strip that repeats a stored vertex: its first two triangles use it
+    // twice and are left out, the third is kept.
+    cmd.push_back(5);
+    add_corner(sm, 0, {0, 0, 3}, 0, 0);
+    const int twice = add_corner(sm, 0, {1, 0, 3}, 1, 0);
+    model_writer::push_vertex(cmd, twice, int(sm.normals.size()) - 1, 1, 0);
+    add_corner(sm, 0, {1, 1, 3}, 1, 1);
+    add_corner(sm, 0, {0, 1, 4}, 0, 1);
+    // A fan with two stored vertices at one place on one bone: the triangle
+    // that holds both is left out, the next one is kept.
+    cmd.push_back(-4);
+    add_corner(sm, 3, {0, 0, 0}, 0, 0);
+    add_corner(sm, 3, {1, 0, 0}, 1, 0);
+    add_corner(sm, 3, {1, 0, 0}, 2, 0);
+    add_corner(sm, 3, {0, 1, 0}, 0, 1);
+    end_mesh(sm);
+}
+
 struct RunSpec {
     bool fan;
     int bone, normal_bone;
@@ -59,8 +98,7 @@ struct RunSpec {
 
 // A submodel of one mesh that draws with texture record `texture`, whose
 // size the texels are spread over.
-model_writer::Submodel one_mesh(const std::string& name, int texture, int tex_w, int tex_h,
-                                const std::vector<RunSpec>& runs) {
+model_writer::Submodel one_mesh(const std::string& name, int texture, int tex_w, int tex_h, const std::vector<RunSpec>& runs) {
     model_writer::Submodel sm;
     sm.name = name;
     sm.meshes.push_back({texture, 0, {}});
@@ -202,9 +240,11 @@ model_writer::Model rig_model() {
     m.sequences.push_back(frozen);
 
     m.separate_textures = true;
-    m.textures = {texture("panel", 0, 4, 2, 1), texture("glow", mdl::TEX_FLAT, 3, 5, 2),
-                  texture("chrome", mdl::TEX_CHROME, 8, 4, 3),
-                  texture("both", mdl::TEX_FLAT | mdl::TEX_CHROME, 2, 2, 4), texture("unused", 0, 5, 3, 5)};
+    // Names: a 64-byte one without a terminator, one not UTF-8 ("chrome"
+    // U+FFFD), an empty one (exported as "texture 3").
+    m.textures = {texture(std::string(63, 'p') + "l", 0, 4, 2, 1), texture("glow", mdl::TEX_FLAT, 3, 5, 2),
+                  texture("chrome\xff", mdl::TEX_CHROME, 8, 4, 3),
+                  texture("", mdl::TEX_FLAT | mdl::TEX_CHROME, 2, 2, 4), texture("unused", 0, 5, 3, 5)};
     // The viewer draws with family 0; family 1 would pick other textures.
     m.skins = {{0, 1, 2, 3}, {3, 2, 1, 0}};
 
@@ -236,6 +276,7 @@ model_writer::Model rig_model() {
         model_writer::push_vertex(cmd, 2, 2, 2, 0);
         model_writer::push_vertex(cmd, 1, 1, 1, 1);
         cmd.push_back(0);
+        add_unseen_triangles(sm);
         body.submodels.push_back(sm);
     }
     m.body_parts.push_back(body);
@@ -244,14 +285,15 @@ model_writer::Model rig_model() {
     head.name = "head";
     head.body_divisor = 1;
     head.submodels.push_back(one_mesh("dome", 3, 2, 2, {{true, 4, 4, {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}}}));
-    head.submodels.push_back(one_mesh("lantern", 0, 4, 2, {{false, 0, 0, {{0, 0, 5}, {1, 0, 5}, {0, 1, 6}}}}));
+    head.submodels.push_back(one_mesh("lan\xfftern", 0, 4, 2, {{false, 0, 0, {{0, 0, 5}, {1, 0, 5}, {0, 1, 6}}}}));
     m.body_parts.push_back(head);
 
     model_writer::BodyPart tail;
-    tail.name = "tail";
+    tail.name = "";  // exported as "part 2"
     tail.body_divisor = 2;
     tail.submodels.push_back(model_writer::Submodel{"none", {}, {}, {}, {}, {}});
-    tail.submodels.push_back(one_mesh("short", 0, 4, 2, {{false, 2, 2, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}}}));
+    // Exported as "submodel 1".
+    tail.submodels.push_back(one_mesh("", 0, 4, 2, {{false, 2, 2, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}}}));
     tail.submodels.push_back(
         one_mesh("long", 2, 8, 4, {{false, 1, 1, {{0, 0, 0}, {0, 1, 0}, {2, 0, 1}, {2, 1, 1}, {4, 0, 0}, {4, 1, 0}}}}));
     m.body_parts.push_back(tail);

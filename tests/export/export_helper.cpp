@@ -3,9 +3,10 @@
 //   export_helper probe MODEL BODY   prints, as one JSON object, what the
 //       outside reader compares the export with: the raw records (bone names
 //       and parents, each bone's base values, its kernel quaternion and rest
-//       model-space matrix, sequences, each drawn submodel's stored vertices,
-//       normals, command streams and bone indices, each texture's palette
-//       expansion) and, for every
+//       model-space matrix, sequences, each body part's name and the name and
+//       index of its drawn submodel with its stored vertices, normals,
+//       command streams and bone indices, each texture's name and palette
+//       expansion; names as the bytes the record holds) and, for every
 //       "SEQUENCE FRAME" line on standard input, the pose engine's bone
 //       transforms and the drawing pass's model-space vertices at that frame.
 #include <cstdio>
@@ -47,7 +48,7 @@ void print_records(ModelInstance& m, int body) {
     for (int i = 0; i < h.bone_count(); ++i) {
         const mdl::BoneRecord b = m.bone_record(i);
         std::printf("%s{\"parent\":%d,\"name\":", i ? "," : "", b.parent());
-        name_hex(reinterpret_cast<const char*>(b.at), 32);
+        name_hex(b.name_bytes(), mdl::BoneRecord::kNameSize);
         Quat q;
         euler_to_quat(Vec3{{b.base(3), b.base(4), b.base(5)}}, q);
         Mat34 local;
@@ -81,7 +82,13 @@ void print_records(ModelInstance& m, int body) {
         m.select_submodel(part);
         const mdl::SubmodelRecord sm = m.submodel;
         const SkinRow row = resolve_skin_row(m);
-        std::printf("%s{\"vertex_bones\":[", part ? "," : "");
+        const mdl::BodyPartRecord bp{base + h.body_part_offset() + mdl::BodyPartRecord::kSize * std::size_t(part)};
+        std::printf("%s{\"name\":", part ? "," : "");
+        name_hex(bp.name_bytes(), mdl::BodyPartRecord::kNameSize);
+        std::printf(",\"submodel\":%d,\"submodel_name\":",
+                    int((sm.at - (base + bp.submodel_offset())) / std::ptrdiff_t(mdl::SubmodelRecord::kSize)));
+        name_hex(sm.name_bytes(), mdl::SubmodelRecord::kNameSize);
+        std::printf(",\"vertex_bones\":[");
         for (int v = 0; v < sm.vertex_count(); ++v)
             std::printf("%s%d", v ? "," : "", base[sm.vertex_bone_offset() + v]);
         int normals = 0;
@@ -133,8 +140,9 @@ void print_records(ModelInstance& m, int body) {
             const std::uint8_t* c = pixels + count + 3 * std::size_t(pixels[p]);
             rgb.insert(rgb.end(), c, c + 3);
         }
-        std::printf("%s{\"width\":%d,\"height\":%d,\"flags\":%d,\"rgb\":", i ? "," : "", tex.width(), tex.height(),
-                    tex.flags());
+        std::printf("%s{\"name\":", i ? "," : "");
+        name_hex(tex.name_bytes(), mdl::TextureRecord::kNameSize);
+        std::printf(",\"width\":%d,\"height\":%d,\"flags\":%d,\"rgb\":", tex.width(), tex.height(), tex.flags());
         hex(rgb.data(), rgb.size());
         std::printf("}");
     }

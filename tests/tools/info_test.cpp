@@ -125,10 +125,15 @@ TEST(Info, ReportsTheSampleFilesAndCounts) {
     EXPECT_NE(r.out.find("\"scan\"  fps 15  frames 61  length 4000 ms  blends 1  group 1"), std::string::npos);
     EXPECT_NE(r.out.find("flags chrome"), std::string::npos);
     EXPECT_NE(r.out.find("flags flat"), std::string::npos);
-    const std::size_t head = r.out.find("\n   4 parent  3  animated rx ry rz ");
+    const std::size_t head = r.out.find("\n   4 \"head\" ");
     ASSERT_NE(head, std::string::npos) << r.out;
     const std::string line = r.out.substr(head + 1, r.out.find('\n', head + 1) - head - 1);
+    EXPECT_NE(line.find("  parent  3  animated rx ry rz "), std::string::npos) << line;
     EXPECT_TRUE(line.ends_with(" controllers rz:0")) << line;
+    // Bodies, submodels and textures by the names their records hold.
+    EXPECT_NE(r.out.find("\n  3 \"head\"  submodels 2  divisor 1\n    0 \"dome\"  vertices "), std::string::npos);
+    EXPECT_NE(r.out.find("\n    1 \"radar\"  vertices "), std::string::npos);
+    EXPECT_NE(r.out.find("\n  2 \"chrome\"  64x64  uploaded 64x64  flags chrome\n"), std::string::npos);
     EXPECT_EQ(r.out.find("transform "), std::string::npos) << "no pose without --pose";
 }
 
@@ -349,17 +354,24 @@ TEST(Info, HandlesModelsOfEveryShapeTheSuiteUses) {
 }
 
 // Names are bytes: every byte comes back from the JSON as the code point of
-// the same number, quotes, backslashes, control and high bytes included.
+// the same number, quotes, backslashes, control and high bytes included, for
+// every record that names itself.
 TEST(Info, JsonNamesKeepEveryByte) {
     model_writer::Model model = shellfix::figure_model();
     const std::string name = std::string("q\"b\\c\x01\x1f\x7f\x80\xe9\xff") + "end";
     model.sequences[0].name = name;
+    model.bones[0].name = name;
+    model.body_parts[1].name = name;
+    model.body_parts[1].submodels[2].name = name;
+    model.textures[1].name = name;
     const std::string path = testfs::temp_path("byte_names.mdl");
     model_writer::write(model, path);
     const nlohmann::json d = nlohmann::json::parse(json_of({toolrun::kInfo, path, "--json", "--pose", "0", "0"}),
                                                    nullptr, false);
     ASSERT_FALSE(d.is_discarded());
-    for (const nlohmann::json* field : {&d["sequences"][0]["name"], &d["pose"]["name"]}) {
+    for (const nlohmann::json* field :
+         {&d["sequences"][0]["name"], &d["pose"]["name"], &d["bones"][0]["name"], &d["body_parts"][1]["name"],
+          &d["body_parts"][1]["submodels"][2]["name"], &d["textures"][1]["name"]}) {
         // Decode the UTF-8 of code points below 256 back into bytes.
         const std::string utf8 = field->get<std::string>();
         std::string bytes;
@@ -377,6 +389,57 @@ TEST(Info, JsonNamesKeepEveryByte) {
     }
 }
 
+// Names that fill their fields without a terminator are read to the field's
+// end and no further (32 bytes for a bone, 64 for the others); empty ones
+// get the names the export gives them, in the text and in the JSON.
+TEST(Info, NamesFillTheirFieldsOrFallBack) {
+    model_writer::Model model = shellfix::figure_model();
+    model_writer::Bone child = model.bones[0];
+    child.name = "";
+    child.parent = 0;
+    model.bones.push_back(child);
+    model.bones[0].name = std::string(32, 'b');
+    model.body_parts[0].name = std::string(64, 'p');
+    model.body_parts[1].name = "";
+    model.body_parts[1].submodels[0].name = std::string(64, 's');
+    model.body_parts[1].submodels[1].name = "";
+    model.textures[0].name = std::string(64, 't');
+    model.textures[1].name = "";
+    for (auto& s : model.sequences) s.anims[0].bones.resize(2);
+    const std::string path = testfs::temp_path("long_and_empty_names.mdl");
+    model_writer::write(model, path);
+
+    const struct {
+        const char* what;
+        std::string text;  // the start of its line in the text report
+        std::vector<std::string> json_path;
+        std::string json_name;
+    } cases[] = {
+        {"full bone", "\n   0 \"" + std::string(32, 'b') + "\"  parent -1", {"bones", "0"}, std::string(32, 'b')},
+        {"empty bone", "\n   1 \"bone 1\"" + std::string(26, ' ') + "  parent  0", {"bones", "1"}, "bone 1"},
+        {"full part", "\n  0 \"" + std::string(64, 'p') + "\"  submodels 1", {"body_parts", "0"}, std::string(64, 'p')},
+        {"empty part", "\n  1 \"part 1\"  submodels 3", {"body_parts", "1"}, "part 1"},
+        {"full submodel", "\n    0 \"" + std::string(64, 's') + "\"  vertices",
+         {"body_parts", "1", "submodels", "0"}, std::string(64, 's')},
+        {"empty submodel", "\n    1 \"submodel 1\"  vertices", {"body_parts", "1", "submodels", "1"}, "submodel 1"},
+        {"full texture", "\n  0 \"" + std::string(64, 't') + "\"  ", {"textures", "0"}, std::string(64, 't')},
+        {"empty texture", "\n  1 \"texture 1\"  ", {"textures", "1"}, "texture 1"},
+    };
+    const toolrun::Result r = run({toolrun::kInfo, path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json d = nlohmann::json::parse(json_of({toolrun::kInfo, path, "--json"}), nullptr, false);
+    ASSERT_FALSE(d.is_discarded());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+        const nlohmann::json* at = &d;
+        for (const std::string& key : c.json_path) {
+            at = at->is_array() ? &(*at)[std::stoul(key)] : &(*at)[key];
+        }
+        EXPECT_EQ((*at)["name"], c.json_name);
+    }
+}
+
 TEST(Info, ReportsUploadSizesFlagsAndUnterminatedNames) {
     const std::vector<Fixture> all = fixtures();
     const std::string chrome = testfs::temp_path("names_chrome.mdl");
@@ -385,7 +448,7 @@ TEST(Info, ReportsUploadSizesFlagsAndUnterminatedNames) {
     model_writer::write(named(all, "blends_and_controllers").model, blends);
     toolrun::Result r = run({toolrun::kInfo, chrome});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("0 300x5  uploaded 256x8  flags flat|chrome"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  300x5  uploaded 256x8  flags flat|chrome"), std::string::npos) << r.out;
     r = run({toolrun::kInfo, blends});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"" + std::string(32, 'n') + "\"  fps 10  frames 5  length 400 ms  blends 2"),

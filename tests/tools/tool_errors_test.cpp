@@ -142,6 +142,15 @@ TEST(ToolErrors, BadOptionsSayWhatIsWrongWithStatusTwo) {
         {{toolrun::kExport, model, "-o", glb, "--body", "-1"}, "--body needs a whole number of at least 0"},
         {{toolrun::kExport, model, "-o", glb, "--body", "1.5"}, "--body needs a whole number of at least 0"},
         {{toolrun::kExport, model, "-o", glb, "--frame", "2"}, "unknown option '--frame'"},
+        {{toolrun::kExport, model, "-o", glb, "--scale"}, "--scale needs a positive number"},
+        {{toolrun::kExport, model, "-o", glb, "--scale", "0"}, "--scale needs a positive number"},
+        {{toolrun::kExport, model, "-o", glb, "--scale", "-2"}, "--scale needs a positive number"},
+        {{toolrun::kExport, model, "-o", glb, "--scale", "inf"}, "--scale needs a positive number"},
+        {{toolrun::kExport, model, "-o", glb, "--scale", "nan"}, "--scale needs a positive number"},
+        {{toolrun::kExport, model, "-o", glb, "--scale", "1e999"}, "--scale needs a positive number"},
+        {{toolrun::kExport, model, "-o", glb, "--scale", "2m"}, "--scale needs a positive number"},
+        {{toolrun::kExport, model, "-o", glb, "--sampler"}, "--sampler needs linear or nearest"},
+        {{toolrun::kExport, model, "-o", glb, "--sampler", "cubic"}, "--sampler needs linear or nearest"},
     };
     for (const auto& c : cases) {
         std::string line;

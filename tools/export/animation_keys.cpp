@@ -10,8 +10,11 @@
 // frame follow it closely (the error falls about as the square of the count).
 #include <cmath>
 
+#include "model/model_rules.h"
 #include "pose/pose.h"
+#include "tools/common/record_names.h"
 #include "tools/export/export_model.h"
+#include "tools/export/gltf_space.h"
 
 namespace gltf_export {
 
@@ -105,7 +108,7 @@ bool partial_blend(const ModelInstance& m, mdl::SequenceRecord s) {
 
 }  // namespace
 
-AnimationOut export_animation(ModelInstance& m, int sequence, double size) {
+AnimationOut export_animation(ModelInstance& m, int sequence, double size, double scale) {
     // The viewer's start settings, and its per-frame blend reset, for this
     // sequence alone: blend settings start at 0 as in a fresh viewer, so an
     // axis the sequence does not use is not left over from another one.
@@ -118,8 +121,9 @@ AnimationOut export_animation(ModelInstance& m, int sequence, double size) {
     const mdl::SequenceRecord s = m.sequence_record(sequence);
     AnimationOut out;
     out.sequence = sequence;
-    out.name = utf8_text(s.name_bytes(), mdl::SequenceRecord::kNameSize);
-    if (out.name.empty()) out.name = "sequence " + std::to_string(sequence);
+    out.name = tools::utf8_text(tools::name_or(mdl::record_name(s), "sequence " + std::to_string(sequence)));
+    out.fps = s.fps();
+    out.frames = s.frame_count();
 
     const int frames = s.frame_count();
     const double fps = s.fps();
@@ -151,7 +155,12 @@ AnimationOut export_animation(ModelInstance& m, int sequence, double size) {
         }
     }
 
+    // The keys were chosen in the model's space; they are written in glTF's,
+    // where the root bones carry the axis change. Turning every key of a
+    // bone by the same rotation keeps the interpolation between keys.
     const std::size_t bones = std::size_t(m.main_header().bone_count());
+    std::vector<bool> root(bones);
+    for (std::size_t b = 0; b < bones; ++b) root[b] = m.bone_record(int(b)).parent() < 0;
     out.translations.resize(bones);
     out.rotations.resize(bones);
     for (const Key& key : keys) {
@@ -161,18 +170,23 @@ AnimationOut export_animation(ModelInstance& m, int sequence, double size) {
         if (!out.times.empty() && !(t > out.times.back())) continue;
         out.times.push_back(t);
         for (std::size_t b = 0; b < bones; ++b) {
-            for (int c = 0; c < 3; ++c) out.translations[b].push_back(key.pose.position[b][c]);
-            Quat q = key.pose.rotation[b];
+            double p[3], q[4];
+            for (int c = 0; c < 3; ++c) p[c] = double(key.pose.position[b][c]) * scale;
+            for (int c = 0; c < 4; ++c) q[c] = key.pose.rotation[b][c];
+            if (root[b]) {
+                const double model_p[3] = {p[0], p[1], p[2]}, model_q[4] = {q[0], q[1], q[2], q[3]};
+                axis_point(model_p, p);
+                axis_rotation(model_q, q);
+            }
+            for (int c = 0; c < 3; ++c) out.translations[b].push_back(float(p[c]));
             std::vector<float>& r = out.rotations[b];
             if (!r.empty()) {
                 const float* prev = &r[r.size() - 4];
-                const double d =
-                    double(prev[0]) * q[0] + double(prev[1]) * q[1] + double(prev[2]) * q[2] + double(prev[3]) * q[3];
-                if (d < 0) {
-                    for (int c = 0; c < 4; ++c) q[c] = -q[c];
+                if (double(prev[0]) * q[0] + double(prev[1]) * q[1] + double(prev[2]) * q[2] + double(prev[3]) * q[3] < 0) {
+                    for (double& c : q) c = -c;
                 }
             }
-            for (int c = 0; c < 4; ++c) r.push_back(q[c]);
+            for (int c = 0; c < 4; ++c) r.push_back(float(q[c]));
         }
     }
     return out;

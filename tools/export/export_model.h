@@ -1,7 +1,8 @@
 // What penwick-export writes, gathered into plain records before any glTF is
 // laid out: the skeleton, the meshes of one body, the textures and the
-// sampled animations. Every figure is in the model's own space (z up, facing
-// +x); the axis node that turns it into glTF's space is added when writing.
+// sampled animations. Every figure is already in glTF's space (y up, facing
+// +z; gltf_space.h) and at the export's scale: the root bones carry the axis
+// change, and the mesh data is the model at rest in that space.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 namespace gltf_export {
 
 struct BoneNode {
-    std::string name;  // valid UTF-8
+    std::string name;  // valid UTF-8, as every name here
     int parent = -1;
     float translation[3] = {};
     float rotation[4] = {0, 0, 0, 1};  // unit quaternion x, y, z, w
@@ -32,11 +33,13 @@ struct Primitive {
 
 // The submodel one body part draws for the chosen body.
 struct MeshOut {
-    std::string name;
+    std::string name;  // "PART/SUBMODEL"
+    int part = 0, submodel = 0;
     std::vector<Primitive> primitives;
 };
 
 struct TextureOut {
+    std::string name;
     std::int32_t flags = 0;
     int width = 0, height = 0;
     std::vector<std::uint8_t> png;
@@ -46,37 +49,40 @@ struct TextureOut {
 struct AnimationOut {
     std::string name;
     int sequence = 0;
+    float fps = 0;
+    int frames = 0;
     std::vector<float> times;
     std::vector<std::vector<float>> translations;  // per bone, 3 per key
     std::vector<std::vector<float>> rotations;     // per bone, 4 per key, each on the previous key's side
 };
 
+enum class Sampling { linear, nearest };
+
 struct ExportModel {
-    std::string name;  // the axis node's name: the model file's name without its extension
+    std::string name;   // the root node's name: the model file's name without its extension
+    double scale = 1;   // glTF units per model unit (positive, finite)
+    Sampling sampling = Sampling::linear;
     std::vector<BoneNode> bones;
     std::vector<MeshOut> meshes;
     std::vector<TextureOut> textures;
     std::vector<AnimationOut> animations;
 };
 
-// Text from a file's bytes (up to the first NUL, at most `size` bytes) as
-// UTF-8: each maximal run of bytes that is not well-formed UTF-8 becomes
-// one U+FFFD, the substitution Unicode recommends.
-std::string utf8_text(const char* bytes, std::size_t size);
-
-// The axis node's name for a model path: the file name without its last
+// The root node's name for a model path: the file name without its last
 // extension.
 std::string model_name(const std::string& path);
 
-// model_export.cpp: bones with their rest pose and inverse bind matrices; the
-// submodels that `body` selects, as the viewer selects them; one PNG per
-// texture record of the texture source.
+// model_export.cpp, at out.scale: bones with their rest pose and inverse bind
+// matrices; the submodels that `body` selects, as the viewer selects them,
+// without the triangles that can never be seen; one PNG per texture record
+// of the texture source.
 void export_skeleton(const ModelInstance& m, ExportModel& out);
 void export_meshes(ModelInstance& m, int body, ExportModel& out);
 bool export_textures(const ModelInstance& m, ExportModel& out, std::string& error);
 
 // The diagonal of the rest pose's bounding box (the vertices, or the bone
-// origins when there are none); the scale the animation keys are compared at.
+// origins when there are none), in model units; the size the animation keys
+// are compared at.
 double model_size(const ExportModel& model);
 
 // What in the export is not a finite number ("bone 3's rest pose", ...),
@@ -85,8 +91,8 @@ double model_size(const ExportModel& model);
 std::string non_finite_part(const ExportModel& model);
 
 // animation_keys.cpp: samples sequence `sequence` through the pose engine
-// under the viewer's start settings.
-AnimationOut export_animation(ModelInstance& m, int sequence, double size);
+// under the viewer's start settings; keys in glTF's space at `scale`.
+AnimationOut export_animation(ModelInstance& m, int sequence, double size, double scale);
 
 // gltf_write.cpp: the binary glTF file; empty when it would not fit the
 // format's 32-bit length.

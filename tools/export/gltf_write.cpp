@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/export/export_model.h"
+#include "tools/export/gltf_space.h"
 
 namespace gltf_export {
 
@@ -16,10 +17,12 @@ using Json = nlohmann::ordered_json;
 
 constexpr int kFloat = 5126, kUnsignedByte = 5121, kUnsignedShort = 5123, kUnsignedInt = 5125;
 constexpr int kArrayBuffer = 34962, kElementArrayBuffer = 34963;
-constexpr int kLinear = 9729, kRepeat = 10497;
+constexpr int kNearest = 9728, kLinear = 9729, kRepeat = 10497;
 
-// The axis node's rotation: the model's +x (front) to +z, +y to +x, +z (up) to +y.
-constexpr double kAxisRotation[4] = {-0.5, -0.5, -0.5, 0.5};
+// What this file's figures are, for a reader that wants the model's own
+// values back: a model-space point p is stored as scale · A · p and a root
+// bone's rotation q as A ⊗ q (A: axis_rotation, a unit quaternion x, y, z, w).
+constexpr int kContract = 3;
 
 class Layout {
 public:
@@ -110,26 +113,31 @@ void add_primitive(Layout& l, const Primitive& p, Json& out) {
     out.push_back({{"attributes", attributes}, {"indices", indices}, {"material", p.material}, {"mode", 4}});
 }
 
-// The document's header: the asset record, the one extension a flat
-// texture needs, and the default scene.
+// The document's header: the asset record with the axis change and the
+// scale, the one extension a flat texture needs, and the default scene.
 void add_asset(Json& doc, const ExportModel& model) {
-    doc["asset"] = {{"version", "2.0"}, {"generator", "penwick-export"}};
+    Json axis = Json::array();
+    for (double c : kAxisRotation) axis.push_back(c);
+    doc["asset"] = {
+        {"version", "2.0"},
+        {"generator", "penwick-export"},
+        {"extras", {{"penwick", {{"contract", kContract}, {"axis_rotation", axis}, {"scale", model.scale}}}}}};
     const bool unlit = std::any_of(model.textures.begin(), model.textures.end(),
                                    [](const TextureOut& t) { return (t.flags & mdl::TEX_FLAT) != 0; });
     if (unlit) doc["extensionsUsed"] = Json::array({"KHR_materials_unlit"});
     doc["scene"] = 0;
 }
 
-// The bones first, so that joint j is node j, then the axis node (node
-// `bones`), which holds the root bones as its children.
+// The bones first, so that joint j is node j, then the root node (node
+// `bones`), which holds the root bones as its children. It has no
+// transform: the root bones themselves carry the turn into glTF's axes.
 Json skeleton_nodes(const ExportModel& model) {
     Json nodes = Json::array();
     for (const BoneNode& b : model.bones) {
         nodes.push_back(
             {{"name", b.name}, {"translation", floats(b.translation, 3)}, {"rotation", floats(b.rotation, 4)}});
     }
-    Json axis_node = {{"name", model.name}, {"rotation", Json::array()}};
-    for (double c : kAxisRotation) axis_node["rotation"].push_back(c);
+    Json root_node = {{"name", model.name}};
     Json roots = Json::array();
     for (std::size_t i = 0; i < model.bones.size(); ++i) {
         const int parent = model.bones[i].parent;
@@ -141,15 +149,15 @@ Json skeleton_nodes(const ExportModel& model) {
             p["children"].push_back(i);
         }
     }
-    if (!roots.empty()) axis_node["children"] = roots;
-    nodes.push_back(axis_node);
+    if (!roots.empty()) root_node["children"] = roots;
+    nodes.push_back(root_node);
     return nodes;
 }
 
 // Meshes, nodes and the scene: one node per mesh after the skeleton's.
-void add_meshes_and_nodes(Layout& l, const ExportModel& model, int axis) {
+void add_meshes_and_nodes(Layout& l, const ExportModel& model, int root) {
     Json nodes = skeleton_nodes(model);
-    Json scene_nodes = Json::array({axis});
+    Json scene_nodes = Json::array({root});
     if (!model.meshes.empty()) {
         Json meshes = Json::array();
         for (std::size_t i = 0; i < model.meshes.size(); ++i) {
@@ -168,14 +176,14 @@ void add_meshes_and_nodes(Layout& l, const ExportModel& model, int axis) {
 }
 
 // The skin binds the meshes; a model with nothing to draw has none.
-void add_skin(Layout& l, const ExportModel& model, int axis) {
+void add_skin(Layout& l, const ExportModel& model, int root) {
     if (model.bones.empty() || model.meshes.empty()) return;
     std::vector<float> ibm;
     for (const BoneNode& b : model.bones) ibm.insert(ibm.end(), b.inverse_bind, b.inverse_bind + 16);
     Json joints = Json::array();
     for (std::size_t i = 0; i < model.bones.size(); ++i) joints.push_back(i);
     l.doc["skins"] = Json::array(
-        {{{"inverseBindMatrices", l.add_floats(ibm, 16, "MAT4", 0, false)}, {"skeleton", axis}, {"joints", joints}}});
+        {{{"inverseBindMatrices", l.add_floats(ibm, 16, "MAT4", 0, false)}, {"skeleton", root}, {"joints", joints}}});
 }
 
 // Images, the one sampler, textures and materials: texture i is image i
@@ -185,7 +193,7 @@ void add_materials(Layout& l, const ExportModel& model) {
     Json images = Json::array(), textures = Json::array(), materials = Json::array();
     for (std::size_t i = 0; i < model.textures.size(); ++i) {
         const TextureOut& t = model.textures[i];
-        const std::string name = "texture " + std::to_string(i);
+        const std::string& name = t.name;
         images.push_back(
             {{"name", name}, {"mimeType", "image/png"}, {"bufferView", l.add_view(t.png.data(), t.png.size(), 0)}});
         textures.push_back({{"name", name}, {"sampler", 0}, {"source", i}});
@@ -198,8 +206,9 @@ void add_materials(Layout& l, const ExportModel& model) {
         materials.push_back(material);
     }
     l.doc["images"] = images;
+    const int filter = model.sampling == Sampling::nearest ? kNearest : kLinear;
     l.doc["samplers"] =
-        Json::array({{{"magFilter", kLinear}, {"minFilter", kLinear}, {"wrapS", kRepeat}, {"wrapT", kRepeat}}});
+        Json::array({{{"magFilter", filter}, {"minFilter", filter}, {"wrapS", kRepeat}, {"wrapT", kRepeat}}});
     l.doc["textures"] = textures;
     l.doc["materials"] = materials;
 }
@@ -223,8 +232,10 @@ void add_animations(Layout& l, const ExportModel& model) {
                 channels.push_back({{"sampler", samplers.size() - 1}, {"target", {{"node", b}, {"path", path}}}});
             }
         }
-        animations.push_back(
-            {{"name", a.name}, {"channels", channels}, {"samplers", samplers}, {"extras", {{"sequence", a.sequence}}}});
+        animations.push_back({{"name", a.name},
+                              {"channels", channels},
+                              {"samplers", samplers},
+                              {"extras", {{"sequence", a.sequence}, {"fps", a.fps}, {"frames", a.frames}}}});
     }
     l.doc["animations"] = animations;
 }
@@ -266,9 +277,9 @@ std::vector<std::uint8_t> glb_container(Layout& l) {
 std::vector<std::uint8_t> glb_bytes(const ExportModel& model) {
     Layout l;
     add_asset(l.doc, model);
-    const int axis = int(model.bones.size());
-    add_meshes_and_nodes(l, model, axis);
-    add_skin(l, model, axis);
+    const int root = int(model.bones.size());
+    add_meshes_and_nodes(l, model, root);
+    add_skin(l, model, root);
     add_materials(l, model);
     add_animations(l, model);
     return glb_container(l);

@@ -17,6 +17,7 @@ namespace {
 void usage(std::FILE* out) {
     std::fputs(
         "usage: penwick-export MODEL.mdl -o OUT.glb [--body B] [--sequence N|NAME]...\n"
+        "                      [--scale S] [--sampler linear|nearest]\n"
         "Writes MODEL.mdl as one binary glTF 2.0 file: its skeleton, the submodels of\n"
         "one body skinned to it, its textures, and one animation per sequence, posed as\n"
         "the viewer poses them from its start settings.\n"
@@ -25,6 +26,11 @@ void usage(std::FILE* out) {
         "  --sequence N|NAME     a sequence to export, by index (a whole number) or by\n"
         "                        name; may be given several times (default: every\n"
         "                        sequence)\n"
+        "  --scale S             glTF units (metres) per model unit, a positive number\n"
+        "                        (default 1)\n"
+        "  --sampler linear|nearest\n"
+        "                        how readers filter the textures (default linear, as\n"
+        "                        the viewer draws them; nearest keeps pixel art sharp)\n"
         "  --help                show this text\n"
         "Exit status: 0 written, 1 the model could not be loaded (the viewer's message),\n"
         "2 bad options, 3 the output could not be written (or would not be glTF: over\n"
@@ -40,6 +46,8 @@ int main(int argc, char** argv) {
     std::string path, out_path;
     std::vector<std::string> sequence_keys;
     int body = 0;
+    double scale = 1;
+    gltf_export::Sampling sampling = gltf_export::Sampling::linear;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
@@ -56,6 +64,16 @@ int main(int argc, char** argv) {
             if (!has_value || !tools::parse_int(argv[i + 1], body) || body < 0) {
                 return bad_option("--body needs a whole number of at least 0");
             }
+            ++i;
+        } else if (a == "--scale") {
+            if (!has_value || !tools::parse_real(argv[i + 1], scale) || !(scale > 0)) {
+                return bad_option("--scale needs a positive number");
+            }
+            ++i;
+        } else if (a == "--sampler") {
+            const std::string v = has_value ? argv[i + 1] : "";
+            if (v != "linear" && v != "nearest") return bad_option("--sampler needs linear or nearest");
+            sampling = v == "nearest" ? gltf_export::Sampling::nearest : gltf_export::Sampling::linear;
             ++i;
         } else if (const std::string why = tools::take_model_path(a, path); !why.empty()) {
             return bad_option(why);
@@ -92,6 +110,8 @@ int main(int argc, char** argv) {
 
     gltf_export::ExportModel out;
     out.name = gltf_export::model_name(path);
+    out.scale = scale;
+    out.sampling = sampling;
     gltf_export::export_skeleton(model, out);
     gltf_export::export_meshes(model, body, out);
     std::string error;
@@ -100,7 +120,7 @@ int main(int argc, char** argv) {
         return tools::kExitNoOutput;
     }
     const double size = gltf_export::model_size(out);
-    for (int s : sequences) out.animations.push_back(gltf_export::export_animation(model, s, size));
+    for (int s : sequences) out.animations.push_back(gltf_export::export_animation(model, s, size, scale));
 
     if (const std::string part = gltf_export::non_finite_part(out); !part.empty()) {
         std::fprintf(stderr, "penwick-export: %s is not a finite number, which glTF cannot hold\n", part.c_str());

@@ -6,8 +6,11 @@
 #include <tuple>
 
 #include "model/command_stream.h"
+#include "model/model_rules.h"
 #include "render/submodel_passes.h"
+#include "tools/common/record_names.h"
 #include "tools/export/export_model.h"
+#include "tools/export/gltf_space.h"
 
 namespace gltf_export {
 
@@ -60,7 +63,7 @@ Affine inverse(const Affine& a) {
     return o;
 }
 
-void apply(const Affine& a, const Vec3& v, bool with_translation, double out[3]) {
+void apply(const Affine& a, const double v[3], bool with_translation, double out[3]) {
     for (int r = 0; r < 3; ++r) {
         out[r] = a.m[r][0] * v[0] + a.m[r][1] * v[1] + a.m[r][2] * v[2] + (with_translation ? a.m[r][3] : 0.0);
     }
@@ -77,9 +80,7 @@ std::vector<Affine> rest_matrices(const std::vector<BoneNode>& bones) {
     return rest;
 }
 
-// Vertex groups of one command stream, and its triangles in the viewer's
-// winding: a strip's odd triangles swap their first two corners, as GL
-// orders them; a fan turns about its first vertex.
+// One vertex group of a command stream.
 struct Corner {
     int vertex, normal, s, t;
     bool operator<(const Corner& o) const {
@@ -87,56 +88,51 @@ struct Corner {
     }
 };
 
-}  // namespace
+using Triangle = std::array<Corner, 3>;
 
-std::string utf8_text(const char* bytes, std::size_t size) {
-    const void* nul = std::memchr(bytes, 0, size);
-    if (nul) size = std::size_t(static_cast<const char*>(nul) - bytes);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    std::string out;
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned c = p[i];
-        int len = 0;
-        unsigned lo = 0x80, hi = 0xBF;  // bounds of the second byte
-        if (c < 0x80) {
-            len = 1;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;  // no overlong forms
-            if (c == 0xED) hi = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+// The triangles of one command stream in the viewer's winding: a strip's odd
+// triangles swap their first two corners, as GL orders them; a fan turns
+// about its first vertex.
+std::vector<Triangle> stream_triangles(const std::uint8_t* cmd) {
+    std::vector<Triangle> out;
+    std::vector<Corner> run;
+    for (mdl::CommandStream stream{cmd}; const mdl::CommandStrip strip = stream.next();) {
+        run.clear();
+        for (const mdl::CommandGroup g : strip) run.push_back({g.vertex(), g.normal(), g.s(), g.t()});
+        for (std::size_t k = 0; k + 2 < run.size(); ++k) {
+            const Corner& a = run[strip.fan ? 0 : k];
+            const Corner& b = run[k + 1];
+            const Corner& c = run[k + 2];
+            out.push_back(!strip.fan && (k & 1) ? Triangle{b, a, c} : Triangle{a, b, c});
         }
-        // `good`: the lead byte and the continuation bytes that fit it so far.
-        int good = len > 0 ? 1 : 0;
-        while (good > 0 && good < len && i + std::size_t(good) < size) {
-            const unsigned b = p[i + std::size_t(good)];
-            if (good == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
-            ++good;
-        }
-        if (len > 0 && good == len) {
-            out.append(bytes + i, std::size_t(len));
-        } else {
-            // One U+FFFD for each maximal ill-formed part, as Unicode recommends
-            // and as browsers and glTF readers decode.
-            out += "\xEF\xBF\xBD";
-        }
-        i += std::size_t(good > 0 ? good : 1);
     }
     return out;
 }
+
+// Whether a triangle has no area in any pose: two of its corners are one
+// stored vertex, or stored vertices at the same place on the same bone.
+// Corners that meet only at rest, on different bones, can part in a pose
+// and are kept.
+bool never_seen(const Triangle& tri, const std::uint8_t* base, const mdl::SubmodelRecord& sm) {
+    const auto same_point = [&](int u, int v) {
+        if (u == v) return true;
+        if (base[sm.vertex_bone_offset() + u] != base[sm.vertex_bone_offset() + v]) return false;
+        const Vec3 a = load_vec3(base + sm.vertex_offset() + mdl::kVec3Size * std::size_t(u));
+        const Vec3 b = load_vec3(base + sm.vertex_offset() + mdl::kVec3Size * std::size_t(v));
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    };
+    return same_point(tri[0].vertex, tri[1].vertex) || same_point(tri[1].vertex, tri[2].vertex) ||
+           same_point(tri[0].vertex, tri[2].vertex);
+}
+
+}  // namespace
 
 std::string model_name(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = file.find_last_of('.');
     if (dot != std::string::npos && dot > 0) file.resize(dot);
-    return utf8_text(file.data(), file.size());
+    return tools::utf8_text(file);
 }
 
 void export_skeleton(const ModelInstance& m, ExportModel& out) {
@@ -145,16 +141,26 @@ void export_skeleton(const ModelInstance& m, ExportModel& out) {
     for (int i = 0; i < count; ++i) {
         const mdl::BoneRecord rec = m.bone_record(i);
         BoneNode& b = out.bones[std::size_t(i)];
-        b.name = utf8_text(reinterpret_cast<const char*>(rec.at), 32);
-        if (b.name.empty()) b.name = "bone " + std::to_string(i);
+        b.name = tools::utf8_text(tools::name_or(mdl::record_name(rec), "bone " + std::to_string(i)));
         b.parent = rec.parent();
         Vec3 angles{{rec.base(3), rec.base(4), rec.base(5)}};
         Quat q;
         euler_to_quat(angles, q);
         const double len =
             std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
-        for (int c = 0; c < 4; ++c) b.rotation[c] = float(q[c] / len);
-        for (int c = 0; c < 3; ++c) b.translation[c] = rec.base(c);
+        double rotation[4], translation[3];
+        for (int c = 0; c < 4; ++c) rotation[c] = q[c] / len;
+        for (int c = 0; c < 3; ++c) translation[c] = double(rec.base(c)) * out.scale;
+        // The root bones carry the turn into glTF's axes; the others are
+        // relative to their parents and keep their values.
+        if (b.parent < 0) {
+            const double r[4] = {rotation[0], rotation[1], rotation[2], rotation[3]};
+            const double t[3] = {translation[0], translation[1], translation[2]};
+            axis_rotation(r, rotation);
+            axis_point(t, translation);
+        }
+        for (int c = 0; c < 4; ++c) b.rotation[c] = float(rotation[c]);
+        for (int c = 0; c < 3; ++c) b.translation[c] = float(translation[c]);
     }
     const std::vector<Affine> rest = rest_matrices(out.bones);
     for (std::size_t i = 0; i < rest.size(); ++i) {
@@ -180,9 +186,10 @@ void export_meshes(ModelInstance& m, int body, ExportModel& out) {
         MeshOut mesh;
         const mdl::BodyPartRecord bp{base + m.main_header().body_part_offset() +
                                      mdl::BodyPartRecord::kSize * std::size_t(part)};
-        const std::size_t submodel_index =
-            std::size_t(sm.at - (base + bp.submodel_offset())) / mdl::SubmodelRecord::kSize;
-        mesh.name = "part " + std::to_string(part) + " submodel " + std::to_string(submodel_index);
+        mesh.part = part;
+        mesh.submodel = int(std::size_t(sm.at - (base + bp.submodel_offset())) / mdl::SubmodelRecord::kSize);
+        mesh.name = tools::utf8_text(tools::name_or(mdl::record_name(bp), "part " + std::to_string(part))) + "/" +
+                    tools::utf8_text(tools::name_or(mdl::record_name(sm), "submodel " + std::to_string(mesh.submodel)));
         const std::uint8_t* meshes = base + sm.mesh_offset();
         for (int i = 0; i < sm.mesh_count(); ++i) {
             const mdl::MeshRecord rec{meshes + mdl::MeshRecord::kSize * std::size_t(i)};
@@ -194,24 +201,27 @@ void export_meshes(ModelInstance& m, int body, ExportModel& out) {
             Primitive prim;
             prim.material = texture;
             std::map<Corner, std::uint32_t> index_of;
-            for (mdl::CommandStream stream{base + rec.command_offset()};
-                 const mdl::CommandStrip strip = stream.next();) {
-                std::vector<std::uint32_t> group;
-                for (const mdl::CommandGroup g : strip) {
-                    const Corner c{g.vertex(), g.normal(), g.s(), g.t()};
-                    auto [it, fresh] = index_of.emplace(c, std::uint32_t(index_of.size()));
-                    group.push_back(it->second);
+            for (const Triangle& tri : stream_triangles(base + rec.command_offset())) {
+                if (never_seen(tri, base, sm)) continue;
+                for (const Corner& c : tri) {
+                    const auto [it, fresh] = index_of.emplace(c, std::uint32_t(index_of.size()));
+                    prim.indices.push_back(it->second);
                     if (!fresh) continue;
                     const int vb = base[sm.vertex_bone_offset() + c.vertex];
                     const int nb = base[sm.normal_bone_offset() + c.normal];
                     const Vec3 v = load_vec3(base + sm.vertex_offset() + mdl::kVec3Size * std::size_t(c.vertex));
                     const Vec3 n = load_vec3(base + sm.normal_offset() + mdl::kVec3Size * std::size_t(c.normal));
+                    // The rest matrices hold the axis change and the scale of
+                    // the translations; the stored vertex takes the scale here.
+                    const double scaled[3] = {v[0] * out.scale, v[1] * out.scale, v[2] * out.scale};
+                    const double normal[3] = {n[0], n[1], n[2]};
                     double p[3], d[3];
-                    apply(rest[std::size_t(vb)], v, true, p);
-                    apply(rest[std::size_t(nb)], n, false, d);
+                    apply(rest[std::size_t(vb)], scaled, true, p);
+                    apply(rest[std::size_t(nb)], normal, false, d);
                     double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-                    // A zero normal has no direction to keep; glTF needs a unit one.
-                    if (!(len > 0) || !std::isfinite(len)) d[0] = d[1] = 0, d[2] = 1, len = 1;
+                    // A zero normal has no direction to keep; glTF needs a unit
+                    // one: glTF's up.
+                    if (!(len > 0) || !std::isfinite(len)) d[0] = d[2] = 0, d[1] = 1, len = 1;
                     for (int k = 0; k < 3; ++k) {
                         prim.positions.push_back(float(p[k]));
                         prim.normals.push_back(float(d[k] / len));
@@ -219,14 +229,6 @@ void export_meshes(ModelInstance& m, int body, ExportModel& out) {
                     prim.texcoords.push_back(float(c.s * double(su)));
                     prim.texcoords.push_back(float(c.t * double(tu)));
                     prim.joints.push_back(std::uint8_t(vb));
-                }
-                for (int k = 0; k < strip.triangles(); ++k) {
-                    const std::size_t a = std::size_t(strip.fan ? 0 : k), b = std::size_t(k + 1), c = std::size_t(k + 2);
-                    if (!strip.fan && (k & 1)) {
-                        prim.indices.insert(prim.indices.end(), {group[b], group[a], group[c]});
-                    } else {
-                        prim.indices.insert(prim.indices.end(), {group[a], group[b], group[c]});
-                    }
                 }
             }
             // A mesh that draws no triangle is left out.
@@ -243,6 +245,7 @@ bool export_textures(const ModelInstance& m, ExportModel& out, std::string& erro
     for (int i = 0; i < th.texture_count(); ++i) {
         const mdl::TextureRecord tex{file + th.texture_offset() + mdl::TextureRecord::kSize * std::size_t(i)};
         TextureOut t;
+        t.name = tools::utf8_text(tools::name_or(mdl::record_name(tex), "texture " + std::to_string(i)));
         t.flags = tex.flags();
         t.width = tex.width();
         t.height = tex.height();
@@ -284,7 +287,10 @@ std::string non_finite_part(const ExportModel& model) {
     for (std::size_t m = 0; m < model.meshes.size(); ++m) {
         for (const Primitive& p : model.meshes[m].primitives) {
             // Normals and texture coordinates are finite by construction.
-            if (!finite(p.positions)) return "a vertex of " + model.meshes[m].name;
+            if (!finite(p.positions)) {
+                return "a vertex of part " + std::to_string(model.meshes[m].part) + " submodel " +
+                       std::to_string(model.meshes[m].submodel);
+            }
         }
     }
     for (const AnimationOut& a : model.animations) {
@@ -322,8 +328,10 @@ double model_size(const ExportModel& model) {
         }
     }
     if (!any) return 0.0;
+    // Turning the axes permutes the box's sides; the scale is taken out.
     return std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                     (hi[2] - lo[2]) * (hi[2] - lo[2]));
+                     (hi[2] - lo[2]) * (hi[2] - lo[2])) /
+           model.scale;
 }
 
 }  // namespace gltf_export

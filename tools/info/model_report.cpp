@@ -8,6 +8,7 @@
 #include "model/command_summary.h"
 #include "model/texture_upload.h"
 #include "pose/pose.h"
+#include "tools/common/record_names.h"
 #include "tools/common/viewer_setup.h"
 
 namespace info {
@@ -66,7 +67,8 @@ void body_parts(const FileBuffer& b, const mdl::ModelHeader& h, ModelReport& r) 
     for (int p = 0; p < part_count; ++p) {
         const mdl::BodyPartRecord bp{b.data() + h.body_part_offset() + std::int64_t(p) * mdl::BodyPartRecord::kSize};
         const int n = bp.submodel_count();
-        r.body_parts.push_back({bp.body_divisor(), 0, std::size_t(n)});
+        r.body_parts.push_back(
+            {tools::name_or(mdl::record_name(bp), "part " + std::to_string(p)), bp.body_divisor(), 0, std::size_t(n)});
         part_arrays.push_back({bp.submodel_offset(), n});
     }
     std::vector<std::size_t> part_slot;
@@ -78,6 +80,7 @@ void body_parts(const FileBuffer& b, const mdl::ModelHeader& h, ModelReport& r) 
         ++r.work.submodels_read;
         const mdl::SubmodelRecord sm{b.data() + submodels[i]};
         SubmodelEntry e;
+        e.name = mdl::record_name(sm);
         e.vertices = sm.vertex_count();
         e.meshes = sm.mesh_count();
         r.submodels.push_back(e);
@@ -105,6 +108,10 @@ void body_parts(const FileBuffer& b, const mdl::ModelHeader& h, ModelReport& r) 
 }
 
 }  // namespace
+
+std::string submodel_name(const SubmodelEntry& s, std::size_t index) {
+    return tools::name_or(s.name, "submodel " + std::to_string(index));
+}
 
 std::string type_name(std::int32_t type) {
     static const struct {
@@ -153,6 +160,7 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
     for (int i = 0; i < bone_count; ++i) {
         mdl::BoneRecord b = m.bone_record(i);
         BoneEntry e;
+        e.name = tools::name_or(mdl::record_name(b), "bone " + std::to_string(i));
         e.parent = b.parent();
         for (int c = 0; c < 6; ++c) e.controller_slot[c] = b.controller_slot(c);
         r.bones.push_back(e);
@@ -203,9 +211,9 @@ ModelReport describe_model(ModelInstance& m, const std::string& path) {
     if (th.texture_offset() != 0) {
         for (int i = 0; i < th.texture_count(); ++i) {
             mdl::TextureRecord tex{t.data() + th.texture_offset() + std::int64_t(i) * mdl::TextureRecord::kSize};
-            r.textures.push_back(
-                {tex.width(), tex.height(), mdl::texture_output_size(tex.width()),
-                 mdl::texture_output_size(tex.height()), tex.flags()});
+            r.textures.push_back({tools::name_or(mdl::record_name(tex), "texture " + std::to_string(i)), tex.width(),
+                                  tex.height(), mdl::texture_output_size(tex.width()),
+                                  mdl::texture_output_size(tex.height()), tex.flags()});
         }
     }
     r.skin_families = th.skin_family_count();

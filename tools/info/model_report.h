@@ -16,7 +16,11 @@ struct FileEntry {
     std::size_t bytes = 0;
 };
 
+// Names are the record's bytes (not necessarily UTF-8), or, for an empty
+// one, the name penwick-export gives it ("bone 3", "texture 0", "part 1");
+// a submodel's depends on its place in its part and is given when printed.
 struct BoneEntry {
+    std::string name;
     int parent = -1;
     bool animated[6] = {};        // channel has data in some animation of some sequence
     int controller_slot[6] = {};  // -1 for none
@@ -42,6 +46,7 @@ struct SequenceEntry {
 };
 
 struct SubmodelEntry {
+    std::string name;  // empty when the record's is: see submodel_name()
     int vertices = 0;
     int normals = 0;
     int meshes = 0;
@@ -53,11 +58,13 @@ struct SubmodelEntry {
 // entries there, so the report holds what the file holds, not one entry per
 // submodel per part as it prints.
 struct BodyPartEntry {
+    std::string name;
     int body_divisor = 0;
     std::size_t first_submodel = 0, submodel_count = 0;
 };
 
 struct TextureEntry {
+    std::string name;
     int width = 0, height = 0;
     int upload_width = 0, upload_height = 0;
     std::int32_t flags = 0;
@@ -104,6 +111,9 @@ ModelReport describe_model(ModelInstance& m, const std::string& path);
 // axes as every viewer frame does, and evaluates the pose at `frame`
 // (finite, not negative) brought into the sequence's playback range.
 PoseReport pose_at(ModelInstance& m, int sequence, double frame);
+
+// The name of submodel `index` of a part: its own, or "submodel INDEX".
+std::string submodel_name(const SubmodelEntry& s, std::size_t index);
 
 // Names of the type bits: "turn_z|wrap"; "none" for 0.
 std::string type_name(std::int32_t type);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,10 +76,14 @@ void print_text(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
         std::fprintf(out, "  %-8s %s (%zu bytes)\n", f.role.c_str(), f.path.c_str(), f.bytes);
 
     std::fprintf(out, "bones: %zu\n", r.bones.size());
+    // The names padded to the longest, so that the columns after them align.
+    int name_width = 0;
+    for (const BoneEntry& b : r.bones) name_width = std::max(name_width, int(text_string(b.name).size()));
     for (std::size_t i = 0; i < r.bones.size(); ++i) {
         const BoneEntry& b = r.bones[i];
-        std::fprintf(out, "  %2zu parent %2d  animated %-16s controllers %s\n", i, b.parent,
-                     channel_list(b.animated).c_str(), slot_list(b.controller_slot).c_str());
+        std::fprintf(out, "  %2zu %-*s  parent %2d  animated %-16s controllers %s\n", i, name_width,
+                     text_string(b.name).c_str(), b.parent, channel_list(b.animated).c_str(),
+                     slot_list(b.controller_slot).c_str());
     }
 
     std::fprintf(out, "controllers: %zu\n", r.controllers.size());
@@ -106,11 +111,12 @@ void print_text(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
     std::fprintf(out, "body parts: %zu (bodies %lld)\n", r.body_parts.size(), static_cast<long long>(r.bodies));
     for (std::size_t p = 0; p < r.body_parts.size(); ++p) {
         const BodyPartEntry& bp = r.body_parts[p];
-        std::fprintf(out, "  %zu submodels %zu  divisor %d\n", p, bp.submodel_count, bp.body_divisor);
+        std::fprintf(out, "  %zu %s  submodels %zu  divisor %d\n", p, text_string(bp.name).c_str(), bp.submodel_count,
+                     bp.body_divisor);
         for (std::size_t s = 0; s < bp.submodel_count; ++s) {
             const SubmodelEntry& sm = r.submodels[bp.first_submodel + s];
-            std::fprintf(out, "    %zu vertices %d  normals %d  meshes %d  triangles %d\n", s, sm.vertices, sm.normals,
-                         sm.meshes, sm.triangles);
+            std::fprintf(out, "    %zu %s  vertices %d  normals %d  meshes %d  triangles %d\n", s,
+                         text_string(submodel_name(sm, s)).c_str(), sm.vertices, sm.normals, sm.meshes, sm.triangles);
         }
     }
 
@@ -118,8 +124,8 @@ void print_text(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
                  r.textures_in_companion ? "from the texture file" : "from the main file");
     for (std::size_t i = 0; i < r.textures.size(); ++i) {
         const TextureEntry& t = r.textures[i];
-        std::fprintf(out, "  %zu %dx%d  uploaded %dx%d  flags %s\n", i, t.width, t.height, t.upload_width,
-                     t.upload_height, texture_flag_name(t.flags).c_str());
+        std::fprintf(out, "  %zu %s  %dx%d  uploaded %dx%d  flags %s\n", i, text_string(t.name).c_str(), t.width,
+                     t.height, t.upload_width, t.upload_height, texture_flag_name(t.flags).c_str());
     }
 
     std::fprintf(out, "skins: %d families of %d slots\n", r.skin_families, r.skin_slots);
@@ -161,7 +167,8 @@ void print_json(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
         }
         Json slots = Json::array();
         for (int c = 0; c < 6; ++c) slots.push_back(b.controller_slot[c]);
-        bones.push_back({{"parent", b.parent}, {"animated", animated}, {"controller_slots", slots}});
+        bones.push_back(
+            {{"name", json_bytes(b.name)}, {"parent", b.parent}, {"animated", animated}, {"controller_slots", slots}});
     }
     Json& controllers = j["controllers"] = Json::array();
     for (const ControllerEntry& c : r.controllers) {
@@ -202,12 +209,16 @@ void print_json(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
         Json submodels = Json::array();
         for (std::size_t s = 0; s < bp.submodel_count; ++s) {
             const SubmodelEntry& sm = r.submodels[bp.first_submodel + s];
-            submodels.push_back(
-                {{"vertices", sm.vertices}, {"normals", sm.normals}, {"meshes", sm.meshes}, {"triangles", sm.triangles}});
+            submodels.push_back({{"name", json_bytes(submodel_name(sm, s))},
+                                 {"vertices", sm.vertices},
+                                 {"normals", sm.normals},
+                                 {"meshes", sm.meshes},
+                                 {"triangles", sm.triangles}});
         }
-        const Json part = {{"body_divisor", bp.body_divisor}, {"submodels", submodels}};
+        const Json part = {{"name", json_bytes(bp.name)}, {"body_divisor", bp.body_divisor}, {"submodels", submodels}};
         // At the depth of an element of the array: each line 4 spaces in,
-        // which no string of a part can upset (it holds only numbers).
+        // which no string of a part can upset (the writer escapes every
+        // control byte in a name, so none holds a line break).
         std::string lines = p == 0 ? "\n    " : ",\n    ";
         for (const char c : part.dump(2, ' ', true)) {
             lines += c;
@@ -220,7 +231,8 @@ void print_json(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
     j["textures_in_companion"] = r.textures_in_companion;
     Json& textures = j["textures"] = Json::array();
     for (const TextureEntry& t : r.textures) {
-        textures.push_back({{"width", t.width},
+        textures.push_back({{"name", json_bytes(t.name)},
+                            {"width", t.width},
                             {"height", t.height},
                             {"upload_width", t.upload_width},
                             {"upload_height", t.upload_height},

@@ -1,18 +1,31 @@
 // Reads a penwick-export file with three.js, as a web page would (GLTFLoader,
 // then AnimationMixer), and compares it with the model's own records and with
-// the pose engine, through the export helper's probe:
-//   - at rest: bone nodes at their base values, the inverse bind matrices,
-//     positions and normals carried to model space by their bones' rest pose;
-//   - every joint's matrix relative to the axis node and every skinned vertex
-//     (and normal, where its bone is the vertex's) at every key time and half
-//     way between keys, within 1e-4 of the model's size;
+// the pose engine, through the export helper's probe. Every model-space
+// figure of the engine is compared in glTF's space: turned by A (the model's
+// +x to +z, +y to +x, +z to +y) and times the export's scale.
+//   - the root node, named after the model, without a transform; the bones
+//     at their base values, the root bones turned by A; the names of bones,
+//     meshes ("PART/SUBMODEL"), images, textures and materials from the
+//     records; the asset's and the animations' extras; the sampler;
+//   - at rest: the inverse bind matrices, and the mesh data itself is the
+//     model at rest (positions and normals carried by their bones' rest pose
+//     and turned), so a reader that ignores the skin sees it upright inside
+//     the POSITION bounds;
+//   - every joint's matrix and every skinned vertex (and normal, where its
+//     bone is the vertex's) at every key time and half way between keys,
+//     within 1e-4 of the model's size;
 //   - the key times: every frame k at k / fps, extra keys only at k + i/8 or
 //     k + 0.999; unit rotation keys, each on the previous key's side;
-//   - triangles equal to the strips and fans, winding included; one vertex per
-//     distinct (vertex, normal, s, t); texture coordinates, joints, weights;
+//   - triangles equal to the strips and fans, winding included, less those
+//     that can never be seen (two corners one stored vertex, or the same
+//     place on the same bone); one vertex per distinct (vertex, normal, s, t)
+//     of the triangles; texture coordinates, joints, weights;
 //   - images decoding (pngjs) to exactly the palette expansion; materials.
-// usage: node read_export.mjs OUT.glb MODEL.mdl BODY HELPER [SEQUENCE,...]
-// (the sequences the file should hold, in order; default all).
+// usage: node read_export.mjs OUT.glb MODEL.mdl BODY HELPER [--sequences S,...]
+//        [--scale S] [--sampler linear|nearest] [--shows-left-out]
+// --sequences: the sequences the file should hold, in order (default all);
+// --shows-left-out: the file must have left triangles out and kept one
+// whose corners meet at rest on different bones.
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -20,8 +33,16 @@ import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 import { PNG } from 'pngjs';
 
-const [glbPath, modelPath, bodyArg, helper, sequenceArg] = process.argv.slice(2);
+const [glbPath, modelPath, bodyArg, helper, ...options] = process.argv.slice(2);
 const body = Number(bodyArg);
+const option = (name, fallback) => {
+    const i = options.indexOf(name);
+    return i < 0 ? fallback : options[i + 1];
+};
+const sequenceArg = option('--sequences', '');
+const scale = Number(option('--scale', '1'));
+const sampler = option('--sampler', 'linear');
+const showsLeftOut = options.includes('--shows-left-out');
 const failures = [];
 const check = (ok, what) => {
     if (!ok) failures.push(what);
@@ -40,6 +61,32 @@ function probe(requests) {
 const hexBytes = (h) => Uint8Array.from(h.match(/../g) || [], (b) => parseInt(b, 16));
 const text = (h) => new TextDecoder('utf-8').decode(hexBytes(h));
 const f32 = Math.fround;
+
+// A: a model-space vector's components (x, y, z) become (y, z, x) in glTF.
+const A = [1, 2, 0]; // row r of A · v is v[A[r]]
+const axisQuat = new THREE.Quaternion(-0.5, -0.5, -0.5, 0.5);
+const turn = (v) => A.map((k) => v[k]);
+// An engine Mat34 (rows of four at offset o) in glTF's space: A · m, its
+// translation times the scale; as [rows of three, translation].
+const engineInGltf = (m, o) => [
+    A.map((k) => [m[o + 4 * k], m[o + 4 * k + 1], m[o + 4 * k + 2]]),
+    A.map((k) => m[o + 4 * k + 3] * scale),
+];
+// How far a three.js matrix is from such a figure: rotation entries weighed
+// by the model's size, translations as they are.
+const matrixOff = (e, [rot, t], size) => {
+    let d = 0;
+    for (let r = 0; r < 3; ++r) {
+        for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(e[4 * c + r] - rot[r][c]) * size);
+        d = Math.max(d, Math.abs(e[12 + r] - t[r]));
+    }
+    return d;
+};
+// A kernel Mat34 (rows of four) as a point map and a direction map.
+const apply = (m, o, x, translate) =>
+    [0, 1, 2].map((r) => m[o + 4 * r] * x[0] + m[o + 4 * r + 1] * x[1] + m[o + 4 * r + 2] * x[2] + (translate ? m[o + 4 * r + 3] : 0));
+// A stored vertex at rest in glTF's space, as the file's POSITION must hold it.
+const restPoint = (bone, v) => turn(apply(bone.rest, 0, v, true)).map((x) => x * scale);
 
 // Image decoding needs a browser; textures are stubbed, and the images are
 // decoded from their buffer views with pngjs below.
@@ -60,28 +107,25 @@ const parser = gltf.parser;
 const json = parser.json;
 const model = probe([]);
 
-// ---- skeleton and axis node
+// ---- the asset, the root node and the skeleton
+const penwick = json.asset.extras && json.asset.extras.penwick;
+check(penwick && penwick.contract === 3, 'asset extras: contract 3');
+check(penwick && JSON.stringify(penwick.axis_rotation) === '[-0.5,-0.5,-0.5,0.5]', 'asset extras: axis rotation');
+check(penwick && penwick.scale === scale, `asset extras: scale ${penwick && penwick.scale}`);
 const boneCount = model.bones.length;
 const nodes = await Promise.all(json.nodes.map((_, i) => parser.getDependency('node', i)));
 const bones = nodes.slice(0, boneCount);
-const axis = nodes[boneCount];
-const axisDef = json.nodes[boneCount];
-check(axisDef.name === path.basename(modelPath).replace(/\.[^.]*$/, ''), `axis node name ${axisDef.name}`);
-check(JSON.stringify(axisDef.rotation) === JSON.stringify([-0.5, -0.5, -0.5, 0.5]), 'axis node rotation');
-check(!axisDef.translation && !axisDef.scale && !axisDef.matrix, 'axis node has only a rotation');
-check(axis.parent === gltf.scene, 'axis node at the scene root');
+const root = nodes[boneCount];
+const rootDef = json.nodes[boneCount];
+check(rootDef.name === path.basename(modelPath).replace(/\.[^.]*$/, ''), `root node name ${rootDef.name}`);
+check(!rootDef.translation && !rootDef.rotation && !rootDef.scale && !rootDef.matrix, 'root node has no transform');
+check(root.parent === gltf.scene, 'root node at the scene root');
 gltf.scene.updateMatrixWorld(true);
-// The model's front (+x) to glTF's front (+z), its up (+z) to glTF's up (+y).
-const turned = (v) =>
-    new THREE.Vector3(...v).applyMatrix4(axis.matrixWorld).toArray().map((c) => Math.round(c * 1e6) / 1e6);
-check(JSON.stringify(turned([1, 0, 0])) === '[0,0,1]', 'axis: +x to +z');
-check(JSON.stringify(turned([0, 1, 0])) === '[1,0,0]', 'axis: +y to +x');
-check(JSON.stringify(turned([0, 0, 1])) === '[0,1,0]', 'axis: +z to +y');
 model.bones.forEach((b, j) => {
     const want = text(b.name) || `bone ${j}`;
     const got = json.nodes[j].name;
     check(got === want, `bone ${j} name ${JSON.stringify(got)} != ${JSON.stringify(want)}`);
-    check(bones[j].parent === (b.parent < 0 ? axis : bones[b.parent]), `bone ${j} parent`);
+    check(bones[j].parent === (b.parent < 0 ? root : bones[b.parent]), `bone ${j} parent`);
 });
 
 // ---- meshes: one per part that draws a triangle, one primitive per mesh that does
@@ -99,14 +143,31 @@ function triangles(runs) {
     return tris;
 }
 
-const meshNodes = gltf.scene.children.filter((o) => o !== axis);
+// No area in any pose: two corners are one stored vertex, or stored vertices
+// at the same place on the same bone.
+function neverSeen(tri, part) {
+    const same = (u, v) =>
+        u === v || (part.vertex_bones[u] === part.vertex_bones[v] &&
+            [0, 1, 2].every((c) => part.vertices[3 * u + c] === part.vertices[3 * v + c]));
+    const [a, b, c] = tri.map((g) => g[0]);
+    return same(a, b) || same(b, c) || same(a, c);
+}
+
+const meshNodes = gltf.scene.children.filter((o) => o !== root);
 const drawnParts = [];
+let leftOut = 0;
 model.parts.forEach((part, p) => {
-    const meshes = part.meshes.map((m, i) => ({ ...m, index: i, tris: triangles(m.runs) }));
+    const meshes = part.meshes.map((m, i) => {
+        const all = triangles(m.runs);
+        const tris = all.filter((t) => !neverSeen(t, part));
+        leftOut += all.length - tris.length;
+        return { ...m, index: i, tris };
+    });
     const drawing = meshes.filter((m) => m.tris.length);
     if (drawing.length) drawnParts.push({ part, p, meshes: drawing });
 });
 check(meshNodes.length === drawnParts.length, `${meshNodes.length} mesh nodes for ${drawnParts.length} drawn parts`);
+check(json.nodes.length === boneCount + 1 + meshNodes.length, `${json.nodes.length} nodes`);
 const skinned = []; // {mesh, part index, vertex tuple per glTF vertex}
 let restLo = [Infinity, Infinity, Infinity], restHi = [-Infinity, -Infinity, -Infinity];
 drawnParts.forEach(({ part, p, meshes }, i) => {
@@ -114,7 +175,10 @@ drawnParts.forEach(({ part, p, meshes }, i) => {
     if (!node) return;
     check(node.position.length() === 0 && node.quaternion.w === 1 && node.scale.x === 1, `mesh node ${i} transform`);
     const prims = node.isGroup ? node.children : [node];
-    const defs = json.meshes[json.nodes[boneCount + 1 + i].mesh].primitives;
+    const nodeDef = json.nodes[boneCount + 1 + i];
+    const name = `${text(part.name) || `part ${p}`}/${text(part.submodel_name) || `submodel ${part.submodel}`}`;
+    check(nodeDef.name === name && json.meshes[nodeDef.mesh].name === name, `part ${p}: mesh named ${nodeDef.name}`);
+    const defs = json.meshes[nodeDef.mesh].primitives;
     check(prims.length === meshes.length, `part ${p}: ${prims.length} primitives for ${meshes.length} meshes`);
     meshes.forEach((m, k) => {
         const obj = prims[k];
@@ -137,11 +201,14 @@ drawnParts.forEach(({ part, p, meshes }, i) => {
                 check(vertexOf.get(key) === gv, `part ${p} mesh ${m.index}: ${key} is two vertices`);
             }),
         );
-        const distinct = new Set();
-        for (const r of m.runs) {
-            for (let i = 0; i < r.groups.length; i += 4) distinct.add(r.groups.slice(i, i + 4).join(','));
-        }
+        const distinct = new Set(m.tris.flatMap((tri) => tri.map((g) => g.join(','))));
         check(geo.attributes.position.count === distinct.size, `part ${p} mesh ${m.index}: vertex count`);
+        // What a reader that ignores the skin frames: the raw data, whose
+        // bounds the accessor states.
+        const posDef = json.accessors[defs[k].attributes.POSITION];
+        const box = new THREE.Box3().setFromBufferAttribute(geo.attributes.position);
+        check(JSON.stringify(box.min.toArray()) === JSON.stringify(posDef.min) &&
+            JSON.stringify(box.max.toArray()) === JSON.stringify(posDef.max), `part ${p} mesh ${m.index}: POSITION bounds`);
         const su = f32(1 / m.width), tu = f32(1 / m.height);
         tupleOf.forEach(([vi, ni, s, t], gv) => {
             const uv = [geo.attributes.uv.getX(gv), geo.attributes.uv.getY(gv)];
@@ -156,18 +223,17 @@ drawnParts.forEach(({ part, p, meshes }, i) => {
                 restHi[c] = Math.max(restHi[c], x);
             }
         });
-        skinned.push({ obj, p, tupleOf, part });
+        skinned.push({ obj, p, tupleOf, part, tris: m.tris });
     });
 });
 
 // ---- the rest pose, before any animation plays: node values, inverse bind
-// matrices, and the stored vertices and normals carried to model space there
+// matrices, and the mesh data, which is the model at rest in glTF's space.
 // The model's size: the rest pose's bounding box, of the vertices or, with
 // none, of the bone origins.
 if (!skinned.length) {
-    const axisInv = axis.matrixWorld.clone().invert();
     for (const b of bones) {
-        const x = new THREE.Vector3().setFromMatrixPosition(b.matrixWorld).applyMatrix4(axisInv);
+        const x = new THREE.Vector3().setFromMatrixPosition(b.matrixWorld);
         for (let c = 0; c < 3; ++c) {
             restLo[c] = Math.min(restLo[c], x.getComponent(c));
             restHi[c] = Math.max(restHi[c], x.getComponent(c));
@@ -176,25 +242,22 @@ if (!skinned.length) {
 }
 const size = Math.hypot(...restHi.map((h, c) => h - restLo[c])) || 1;
 const tolerance = 1e-4 * size;
+let keptMeeting = 0;
 {
-    const axisInv = axis.matrixWorld.clone().invert();
-    const restRel = bones.map((b) => new THREE.Matrix4().multiplyMatrices(axisInv, b.matrixWorld));
-    // A kernel Mat34 (rows of four) as a point map and a direction map.
-    const apply = (m, o, x, translate) =>
-        [0, 1, 2].map((r) => m[o + 4 * r] * x[0] + m[o + 4 * r + 1] * x[1] + m[o + 4 * r + 2] * x[2] + (translate ? m[o + 4 * r + 3] : 0));
+    // The root node has no transform, so world matrices are relative to it.
+    const restRel = bones.map((b) => b.matrixWorld);
     model.bones.forEach((b, j) => {
         const def = json.nodes[j];
-        check(JSON.stringify(def.translation) === JSON.stringify(b.position.map(f32)), `bone ${j} rest translation`);
+        const isRoot = b.parent < 0;
+        const t = (isRoot ? turn(b.position) : b.position).map((x) => f32(x * scale));
+        check(JSON.stringify(def.translation) === JSON.stringify(t), `bone ${j} rest translation ${def.translation}`);
         const len = Math.hypot(...b.quat);
-        const dq = Math.max(...b.quat.map((c, i) => Math.abs(c / len - def.rotation[i])));
+        const q = new THREE.Quaternion(...b.quat.map((c) => c / len));
+        if (isRoot) q.premultiply(axisQuat);
+        const dq = Math.max(...q.toArray().map((c, i) => Math.abs(c - def.rotation[i])));
         check(dq <= 1e-6, `bone ${j} rest rotation off by ${dq}`);
         check(!def.scale && !def.matrix, `bone ${j} has no scale or matrix`);
-        const e = restRel[j].elements;
-        let d = 0;
-        for (let r = 0; r < 3; ++r) {
-            for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(e[4 * c + r] - b.rest[4 * r + c]) * size);
-            d = Math.max(d, Math.abs(e[12 + r] - b.rest[4 * r + 3]));
-        }
+        const d = matrixOff(restRel[j].elements, engineInGltf(b.rest, 0), size);
         check(d <= tolerance, `bone ${j} rest matrix off by ${d / size} of the size`);
     });
     // The one skin: each inverse bind matrix times its joint's rest matrix
@@ -204,19 +267,43 @@ const tolerance = 1e-4 * size;
         const d = Math.max(...e.map((x, i) => Math.abs(x - (i % 5 === 0 ? 1 : 0)) * (i >= 12 ? 1 : size)));
         check(d <= tolerance, `joint ${j} inverse bind matrix off by ${d / size} of the size`);
     });
-    for (const { obj, p, tupleOf, part } of skinned) {
+    // The stored vertices and normals carried by their bones' rest pose and
+    // turned are the POSITION and NORMAL data: upright (the model's up is
+    // glTF's +y), facing +z.
+    const wantLo = [Infinity, Infinity, Infinity], wantHi = [-Infinity, -Infinity, -Infinity];
+    for (const { obj, p, tupleOf, part, tris } of skinned) {
         const attrs = obj.geometry.attributes;
         tupleOf.forEach(([vi, ni], gv) => {
             const vb = part.vertex_bones[vi], nb = part.normal_bones[ni];
-            const want = apply(model.bones[vb].rest, 0, part.vertices.slice(3 * vi, 3 * vi + 3), true);
+            const want = restPoint(model.bones[vb], part.vertices.slice(3 * vi, 3 * vi + 3));
+            want.forEach((x, c) => {
+                wantLo[c] = Math.min(wantLo[c], x);
+                wantHi[c] = Math.max(wantHi[c], x);
+            });
             const dp = Math.hypot(...want.map((x, c) => x - attrs.position.getComponent(gv, c)));
             check(dp <= tolerance, `part ${p} vertex ${vi}: rest position off by ${dp / size}`);
-            const n = new THREE.Vector3(...apply(model.bones[nb].rest, 0, part.normals.slice(3 * ni, 3 * ni + 3), false));
+            const n = new THREE.Vector3(...turn(apply(model.bones[nb].rest, 0, part.normals.slice(3 * ni, 3 * ni + 3), false)));
             n.normalize();
             const dn = n.distanceTo(new THREE.Vector3().fromBufferAttribute(attrs.normal, gv));
             check(dn <= 1e-5, `part ${p} normal ${ni} (bone ${nb}, vertex bone ${vb}): rest normal off by ${dn}`);
         });
+        // Kept triangles with two corners that meet at rest on different bones.
+        const index = obj.geometry.index.array;
+        tris.forEach((tri, t) => {
+            const pts = tri.map((g, c) => [part.vertex_bones[g[0]], new THREE.Vector3().fromBufferAttribute(attrs.position, index[3 * t + c])]);
+            if ([[0, 1], [1, 2], [0, 2]].some(([a, b]) => pts[a][0] !== pts[b][0] && pts[a][1].distanceTo(pts[b][1]) <= 1e-6 * size)) {
+                keptMeeting += 1;
+            }
+        });
     }
+    if (skinned.length) {
+        const d = Math.max(...[0, 1, 2].map((c) => Math.max(Math.abs(wantLo[c] - restLo[c]), Math.abs(wantHi[c] - restHi[c]))));
+        check(d <= tolerance, `the POSITION bounds are not the turned rest model's (off by ${d / size})`);
+    }
+}
+if (showsLeftOut) {
+    check(leftOut > 0, 'no triangle was left out');
+    check(keptMeeting > 0, 'no kept triangle has corners that meet at rest on different bones');
 }
 
 // ---- images and materials
@@ -233,11 +320,14 @@ for (const [i, tex] of model.textures.entries()) {
     check(same, `image ${i} is not the palette expansion`);
     const mat = json.materials[i];
     check(json.textures[i].source === i && mat.pbrMetallicRoughness.baseColorTexture.index === i, `material ${i}`);
+    const name = text(tex.name) || `texture ${i}`;
+    check([json.images[i], json.textures[i], mat].every((x) => x.name === name), `texture ${i} named ${mat.name}`);
     check(mat.doubleSided === true, `material ${i} double-sided`);
     check(!!(mat.extensions && mat.extensions.KHR_materials_unlit) === !!(tex.flags & 1), `material ${i} unlit`);
     check(!!(mat.extras && mat.extras.chrome) === !!(tex.flags & 2), `material ${i} chrome`);
-    const sampler = json.samplers[json.textures[i].sampler];
-    check(sampler.magFilter === 9729 && sampler.minFilter === 9729, `texture ${i} sampler linear`);
+    const samplerDef = json.samplers[json.textures[i].sampler];
+    const filter = sampler === 'nearest' ? 9728 : 9729;
+    check(samplerDef.magFilter === filter && samplerDef.minFilter === filter, `texture ${i} sampler ${sampler}`);
 }
 
 // ---- animations
@@ -252,6 +342,7 @@ animDefs.forEach((def, a) => {
     const seq = model.sequences[s];
     check(s === expected[a], `animation ${a} is sequence ${s}`);
     check(def.name === (text(seq.name) || `sequence ${s}`), `animation ${a} name ${JSON.stringify(def.name)}`);
+    check(def.extras.fps === seq.fps && def.extras.frames === seq.frames, `animation ${a} extras ${JSON.stringify(def.extras)}`);
     const clip = gltf.animations[a];
     check(clip.tracks.length === 2 * boneCount, `animation ${a}: ${clip.tracks.length} tracks`);
     check(def.samplers.every((x) => x.interpolation === 'LINEAR'), `animation ${a}: linear samplers`);
@@ -318,7 +409,7 @@ const engine = probe(requests).poses;
 const mixer = new THREE.AnimationMixer(gltf.scene);
 let worstJoint = 0, worstVertex = 0, worstNormal = 0, count = 0;
 const v = new THREE.Vector3(), want = new THREE.Vector3(), got = new THREE.Vector3();
-const rel = new THREE.Matrix4(), joint = new THREE.Matrix4();
+const joint = new THREE.Matrix4();
 for (const { a, clip, samples } of plans) {
     const action = mixer.clipAction(clip);
     action.setLoop(THREE.LoopOnce, 1);
@@ -329,15 +420,8 @@ for (const { a, clip, samples } of plans) {
         action.reset();
         mixer.setTime(t);
         gltf.scene.updateMatrixWorld(true);
-        const axisInv = axis.matrixWorld.clone().invert();
         bones.forEach((b, j) => {
-            rel.multiplyMatrices(axisInv, b.matrixWorld);
-            const e = rel.elements, m = pose.transforms, o = 12 * j;
-            let d = 0;
-            for (let r = 0; r < 3; ++r) {
-                for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(e[4 * c + r] - m[o + 4 * r + c]) * size);
-                d = Math.max(d, Math.abs(e[12 + r] - m[o + 4 * r + 3]));
-            }
+            const d = matrixOff(b.matrixWorld.elements, engineInGltf(pose.transforms, 12 * j), size);
             worstJoint = Math.max(worstJoint, d / size);
             if (!(d <= tolerance)) failures.push(`animation ${a} frame ${f}: bone ${j} off by ${d / size} of the size`);
         });
@@ -345,18 +429,16 @@ for (const { a, clip, samples } of plans) {
             const world = pose.vertices[p];
             tupleOf.forEach(([vi, ni], gv) => {
                 obj.getVertexPosition(gv, v);
-                v.applyMatrix4(axisInv);
-                const d = Math.hypot(v.x - world[3 * vi], v.y - world[3 * vi + 1], v.z - world[3 * vi + 2]);
+                want.set(...turn(world.slice(3 * vi, 3 * vi + 3)).map((x) => x * scale));
+                const d = v.distanceTo(want);
                 worstVertex = Math.max(worstVertex, d / size);
                 if (!(d <= tolerance)) failures.push(`animation ${a} frame ${f}: part ${p} vertex ${vi} off by ${d / size}`);
                 const bone = part.vertex_bones[vi];
                 if (part.normal_bones[ni] !== bone) return;
                 // The engine's normal in model space: its bone's rotation.
-                const m = pose.transforms, o = 12 * bone, n = part.normals, q = 3 * ni;
-                want.set(...[0, 1, 2].map((r) => m[o + 4 * r] * n[q] + m[o + 4 * r + 1] * n[q + 1] + m[o + 4 * r + 2] * n[q + 2]));
+                want.set(...turn(apply(pose.transforms, 12 * bone, part.normals.slice(3 * ni, 3 * ni + 3), false)));
                 want.normalize();
                 joint.multiplyMatrices(obj.skeleton.bones[bone].matrixWorld, obj.skeleton.boneInverses[bone]);
-                joint.premultiply(axisInv);
                 got.fromBufferAttribute(obj.geometry.attributes.normal, gv);
                 got.transformDirection(joint);
                 const dn = got.distanceTo(want);
@@ -372,7 +454,8 @@ const name = path.basename(glbPath);
 console.log(`${name}: ${animDefs.length} animations, ${count} samples, ${skinned.length} primitives; ` +
     `largest deviation from the pose engine: joints ${worstJoint.toExponential(2)}, ` +
     `vertices ${worstVertex.toExponential(2)} of the ` +
-    `model's size ${size.toPrecision(4)}; normals ${worstNormal.toExponential(2)}`);
+    `model's size ${size.toPrecision(4)}; normals ${worstNormal.toExponential(2)}; ` +
+    `${leftOut} triangles left out, ${keptMeeting} kept whose corners meet at rest on different bones`);
 if (failures.length) {
     console.log(`${name}: ${failures.length} failed checks:\n  ` + failures.slice(0, 30).join('\n  '));
     process.exit(1);
