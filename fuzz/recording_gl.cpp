@@ -8,8 +8,6 @@
 namespace {
 
 std::uint64_t sum = 0;
-std::uint64_t vertices = 0;
-std::uint64_t uploads = 0;
 std::string fault;
 
 bool in_begin = false;
@@ -42,8 +40,6 @@ bool power_of_two_side(GLsizei n) { return n >= 1 && n <= 256 && (n & (n - 1)) =
 namespace recording_gl {
 
 std::uint64_t checksum() { return sum; }
-std::uint64_t vertex_count() { return vertices; }
-std::uint64_t upload_count() { return uploads; }
 
 std::string take_fault() {
     if (in_begin) note("glBegin without glEnd");
@@ -81,7 +77,6 @@ void glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei wid
     std::uint64_t local = 0;
     for (std::size_t i = 0; i < bytes; ++i) local = local * 31 + p[i];
     fold(local);
-    ++uploads;
 }
 
 void glTexEnvf(GLenum target, GLenum pname, GLfloat param) {
@@ -133,7 +128,6 @@ void glVertex2f(GLfloat x, GLfloat y) {
     if (!in_begin) note("glVertex2f outside glBegin and glEnd");
     fold_f(x);
     fold_f(y);
-    ++vertices;
 }
 
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
@@ -141,7 +135,6 @@ void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
     fold_f(x);
     fold_f(y);
     fold_f(z);
-    ++vertices;
 }
 
 void glMatrixMode(GLenum mode) {

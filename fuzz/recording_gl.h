@@ -21,8 +21,4 @@ std::uint64_t checksum();
 // illegal; otherwise what went wrong first. Clears the record of faults.
 std::string take_fault();
 
-// Calls counted since the start of the process.
-std::uint64_t vertex_count();
-std::uint64_t upload_count();
-
 }  // namespace recording_gl

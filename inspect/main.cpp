@@ -43,6 +43,7 @@ struct InspectorApp {
     std::uint32_t last_poll = 0;
     // Mouse events for ImGui, handed over a few a frame (mouse_queue.h).
     inspect::MouseQueue pending_mouse;
+    inspect::ShotContext shot_context;  // the offscreen context of the last shot
 };
 InspectorApp app;
 
@@ -103,7 +104,7 @@ void save_png() {
     shot.height = std::max(app.window_height, 1);
     std::string error;
     if (inspect::write_shot(*app.inspector.model, app.inspect_draw, app.inspector.settings, app.camera_view, shot,
-                            error)) {
+                            app.shot_context, error)) {
         app.ui.save_message =
             "wrote " + shot.path + " (" + std::to_string(shot.width) + " x " + std::to_string(shot.height) + ")";
     } else {
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
             script_path, script, *app.inspector.model, app.inspector.settings,
             [](const inspect::ShotRequest& shot, std::string& error) {
                 return inspect::write_shot(*app.inspector.model, app.inspect_draw, app.inspector.settings,
-                                           app.camera_view, shot, error);
+                                           app.camera_view, shot, app.shot_context, error);
             },
             stderr);
     }

@@ -42,14 +42,6 @@ void draw_skeleton(const ModelInstance& m) {
     glEnable(GL_TEXTURE_2D);
 }
 
-// The offscreen context of the last shot, kept for the next shot of the same
-// size: saving pictures from the window does not make a context each time.
-struct ShotContext {
-    capture::OffscreenContext context;
-    int width = 0, height = 0;
-};
-ShotContext last_shot;
-
 }  // namespace
 
 void draw_scene(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera, int x, int y, int width,
@@ -75,7 +67,7 @@ void draw_scene(ModelInstance& m, DrawContext& dc, const Settings& s, const View
 }
 
 bool write_shot(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera, const ShotRequest& shot,
-                std::string& error) {
+                ShotContext& last_shot, std::string& error) {
     Display* display = glXGetCurrentDisplay();
     const GLXDrawable draw = glXGetCurrentDrawable();
     const GLXDrawable read = glXGetCurrentReadDrawable();

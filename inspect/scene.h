@@ -10,8 +10,16 @@
 #include "inspect/settings.h"
 #include "render/draw_context.h"
 #include "render/view.h"
+#include "tools/capture/offscreen_gl.h"
 
 namespace inspect {
+
+// The offscreen context of the last shot, kept for the next shot of the same
+// size: saving pictures from the window does not make a context each time.
+struct ShotContext {
+    capture::OffscreenContext context;
+    int width = 0, height = 0;
+};
 
 // Draws the model as it stands (no time passes) into the rectangle at x, y
 // (from the bottom left) of width x height pixels of the current context:
@@ -23,9 +31,10 @@ void draw_scene(ModelInstance& m, DrawContext& dc, const Settings& s, const View
 
 // Renders the 3-D view alone at shot.width x shot.height into an offscreen
 // context that shares the current (window) context's textures, writes it as
-// PNG and makes the window's context current again. False with a reason
-// when there is no context or the file cannot be written.
+// PNG and makes the window's context current again. The context is
+// `last_shot`'s when its size fits, else made anew and kept there. False
+// with a reason when there is no context or the file cannot be written.
 bool write_shot(ModelInstance& m, DrawContext& dc, const Settings& s, const ViewCamera& camera, const ShotRequest& shot,
-                std::string& error);
+                ShotContext& last_shot, std::string& error);
 
 }  // namespace inspect

@@ -15,12 +15,13 @@
 #include <string>
 
 #include "inspect/settings.h"
+#include "tools/capture/frame_capture.h"
 #include "tools/common/exit_status.h"
 
 namespace inspect {
 
 constexpr int kDefaultShotSide = 512;
-constexpr int kMaxShotSide = 4096;
+constexpr int kMaxShotSide = capture::kMaxPictureSide;
 
 struct ShotRequest {
     std::string path;

@@ -82,10 +82,6 @@ struct ModelFiles {
     bool uses_texture_file = false;
 };
 
-}  // namespace mdl
-
-namespace mdl {
-
 // Reads one main or texture file whole, validates the records of that file
 // that do not depend on other files (for a texture file: its textures and
 // skin table), then hands each texture to `upload` in array order when the

@@ -20,15 +20,14 @@
 struct DrawContext;
 
 struct ModelInstance {
-    // Fields, in the order of the format's instance record. `body_total` and
-    // `body` carry a trailing underscore because accessors of the same names
-    // are part of the interface.
-    std::int32_t body_total_ = 0;  // submodel_count * body_divisor of the last part drawn
+    // Fields, in the order of the format's instance record; body_total() and
+    // body() read the two body fields.
+    std::int32_t body_span = 0;    // submodel_count * body_divisor of the last part drawn
     Vec3 origin{};                 // placement, stays (0, 0, 0)
     Vec3 angles{};                 // placement angles in degrees, stays (0, 0, 0)
     std::int32_t sequence = 0;
     float frame = 0.0f;
-    std::int32_t body_ = 0;
+    std::int32_t body_number = 0;
     std::int32_t skin = 0;
     std::uint8_t controller_setting[4] = {};
     std::uint8_t blend_setting[2] = {};
@@ -81,9 +80,9 @@ struct ModelInstance {
     std::string_view sequence_name() const;
     std::int32_t sequence_length_ms() const;
     std::int32_t sequence_total() const;
-    std::int32_t body_total() const { return body_total_; }
-    std::int32_t body() const { return body_; }
-    void set_body(std::int32_t b) { body_ = b; }
+    std::int32_t body_total() const { return body_span; }
+    std::int32_t body() const { return body_number; }
+    void set_body(std::int32_t b) { body_number = b; }
 
     // Pose evaluation (pose/pose.cpp).
     void compute_pose();

@@ -81,7 +81,7 @@ void draw_model(ModelInstance& m, DrawContext& dc, Sink& sink) {
     m.compute_pose();
     m.setup_lights(dc);
 
-    m.body_total_ = 0;
+    m.body_span = 0;
     for (int i = 0; i < parts; ++i) {
         m.select_submodel(i);
         const SkinRow row = resolve_skin_row(m);

@@ -99,8 +99,8 @@ void ModelInstance::select_submodel(int part) {
     // too, which would read before the array) falls back to the first part.
     if (part < 0 || part >= h.body_part_count()) part = 0;
     const mdl::BodyPartRecord bp{header.data() + h.body_part_offset() + mdl::BodyPartRecord::kSize * part};
-    const std::int32_t index = mdl::part_submodel(bp, body_);
+    const std::int32_t index = mdl::part_submodel(bp, body_number);
     // The instance record keeps 32 bits; the product itself is taken in 64.
-    body_total_ = std::int32_t(mdl::part_body_span(bp));
+    body_span = std::int32_t(mdl::part_body_span(bp));
     submodel = mdl::SubmodelRecord{header.data() + bp.submodel_offset() + mdl::SubmodelRecord::kSize * index};
 }

@@ -290,7 +290,7 @@ TEST_F(DrawTest, ModelWithoutBodyPartsOnlyCountsTheDraw) {
     model.textures.push_back(renderfix::solid_texture(8, 8, {255, 255, 255}));
     ModelInstance m;
     renderfix::load(m, model, "no_parts", testgl::texture_uploader());
-    m.body_total_ = 7;  // as left by an earlier draw
+    m.body_span = 7;  // as left by an earlier draw
     const std::int32_t before = dc.draw_count;
     EXPECT_TRUE(renderfix::capture_draw(m, dc).empty());
     EXPECT_EQ(dc.draw_count, before + 1);

@@ -108,7 +108,7 @@ void lighting(ModelInstance& m, DrawContext& dc, Sum& sum, int bones) {
 
 void draw(ModelInstance& m, DrawContext& dc, Sum& sum) {
     m.draw(dc);
-    sum.add(&m.body_total_, sizeof m.body_total_);
+    sum.add(&m.body_span, sizeof m.body_span);
     sum.add(&m.skin, sizeof m.skin);
 }
 
@@ -140,7 +140,7 @@ void bodies(ModelInstance& m, DrawContext& dc, Sum& sum) {
     const int picks[] = {0, parts - 1, parts, -1, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
     for (int p : picks) {
         m.select_submodel(p);
-        sum.add(&m.body_total_, sizeof m.body_total_);
+        sum.add(&m.body_span, sizeof m.body_span);
         // Without body parts there is no submodel to draw.
         if (parts > 0) m.draw_submodel(dc);
     }

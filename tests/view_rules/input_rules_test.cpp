@@ -200,7 +200,7 @@ TEST(ViewKeys, EffectsLeftToTheWindowSystem) {
 
 TEST(ViewKeys, BodyKeyStepsThroughTheBodies) {
     ModelInstance m;
-    m.body_total_ = 3;
+    m.body_span = 3;
     std::int32_t counter = 0;
     ViewState v;
     for (int expected : {1, 2, 0, 1}) {

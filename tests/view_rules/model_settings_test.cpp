@@ -57,7 +57,7 @@ TEST_F(ViewRulesWithModel, InformationRows) {
     EXPECT_EQ(row(4), "Total amount of different sequences: 3");
 
     m.select_sequence(2);
-    m.body_total_ = shellfix::kBodyCount;
+    m.body_span = shellfix::kBodyCount;
     apply_key('b', 0, v, m, counter);
     EXPECT_EQ(row(0), "Current Sequencename: long_wave_sequence");
     EXPECT_EQ(row(1), "Length of Sequence (milliseconds): 1000");  // 31 frames at 30 fps

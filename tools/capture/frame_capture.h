@@ -8,6 +8,10 @@
 
 namespace capture {
 
+// The largest side of a picture penwick-shot and the inspector's shots make,
+// in pixels.
+constexpr int kMaxPictureSide = 4096;
+
 // The current framebuffer's width x height pixels as RGB rows, top row
 // first (GL's rows start at the bottom, PNG's at the top).
 std::vector<std::uint8_t> read_back_rgb(int width, int height);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kMaxSide = 4096;
 
 void usage(std::FILE* out) {
     std::fputs(
@@ -103,7 +102,7 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--size") {
             if (!need(2) || !tools::parse_int(argv[i + 1], width) || !tools::parse_int(argv[i + 2], height) ||
-                width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+                width < 1 || height < 1 || width > capture::kMaxPictureSide || height > capture::kMaxPictureSide) {
                 return bad_option("--size needs a width and a height from 1 to 4096");
             }
             i += 2;
