@@ -37,7 +37,7 @@ model_writer::Model bench_model() {
     model_writer::Model m;
     for (int i = 0; i < kBones; ++i) {
         model_writer::Bone b;
-        b.name = "b" + std::to_string(i);
+        b.name = std::string("b").append(std::to_string(i));
         b.parent = i == 0 ? -1 : (i - 1) / 2;
         b.base = {1.0f + i % 5, 0.5f, -0.25f, 0.1f, -0.2f, 0.3f};
         b.scale = {0.01f, 0.01f, 0.01f, 0.001f, 0.001f, 0.001f};

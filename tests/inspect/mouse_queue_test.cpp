@@ -19,7 +19,7 @@ std::vector<std::string> frames_of(std::vector<MouseEvent> events) {
     while (!q.empty()) {
         std::string f;
         for (const MouseEvent& e : inspect::take_frame_events(q)) {
-            f += (e.is_button ? (e.state == 0 ? "p" : "r") : "m") + std::to_string(e.x) + " ";
+            f.append(e.is_button ? (e.state == 0 ? "p" : "r") : "m").append(std::to_string(e.x)).append(" ");
         }
         frames.push_back(f);
     }

@@ -104,12 +104,12 @@ model_writer::Model validation(bool separate_textures) {
 // files.
 model_writer::Model limits() {
     model_writer::Model m;
-    for (int i = 0; i < 128; ++i) m.bones.push_back({"b" + std::to_string(i), i - 1});
+    for (int i = 0; i < 128; ++i) m.bones.push_back({std::string("b").append(std::to_string(i)), i - 1});
     m.bones[127].controller_slot = {0, 1, 2, 3, -1, 3};
     for (int c = 0; c < 4; ++c) m.controllers.push_back({mdl::CTL_TURN_X << (c % 3), 0, 90, c});
     m.controllers[3].channel = 4;
     for (int g = 0; g < 32; ++g) {
-        model_writer::Sequence s = sequence("g" + std::to_string(g), g == 31 ? 1 : 6, 128);
+        model_writer::Sequence s = sequence(std::string("g").append(std::to_string(g)), g == 31 ? 1 : 6, 128);
         s.group = g;
         s.motion_flags = mdl::MOTION_X | mdl::MOTION_Y | mdl::MOTION_Z;
         s.motion_bone = 127;

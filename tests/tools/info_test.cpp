@@ -289,7 +289,7 @@ std::vector<Fixture> fixtures() {
                      m.bones.clear();
                      for (int i = 0; i < mdl::kMaxBones; ++i) {
                          model_writer::Bone b;
-                         b.name = "b" + std::to_string(i);
+                         b.name = std::string("b").append(std::to_string(i));
                          b.parent = i == 0 ? -1 : (i - 1) / 2;
                          b.base = {1, 0, 0.5f, 0, 0, 0};
                          b.scale = {0.01f, 0.01f, 0.01f, 0.001f, 0.001f, 0.001f};

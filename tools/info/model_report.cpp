@@ -124,14 +124,16 @@ std::string type_name(std::int32_t type) {
     std::int32_t rest = type;
     for (const auto& b : kBits) {
         if (type & b.bit) {
-            out += (out.empty() ? "" : "|") + std::string(b.name);
+            if (!out.empty()) out += '|';
+            out += b.name;
             rest &= ~b.bit;
         }
     }
     if (rest != 0) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(rest));
-        out += (out.empty() ? "" : "|") + std::string(hex);
+        if (!out.empty()) out += '|';
+        out += hex;
     }
     return out.empty() ? "none" : out;
 }

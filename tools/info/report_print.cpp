@@ -15,7 +15,9 @@ const char* const kChannelNames[6] = {"x", "y", "z", "rx", "ry", "rz"};
 std::string channel_list(const bool animated[6]) {
     std::string out;
     for (int c = 0; c < 6; ++c) {
-        if (animated[c]) out += (out.empty() ? "" : " ") + std::string(kChannelNames[c]);
+        if (!animated[c]) continue;
+        if (!out.empty()) out += ' ';
+        out += kChannelNames[c];
     }
     return out.empty() ? "-" : out;
 }
@@ -23,8 +25,9 @@ std::string channel_list(const bool animated[6]) {
 std::string slot_list(const int slot[6]) {
     std::string out;
     for (int c = 0; c < 6; ++c) {
-        if (slot[c] != -1)
-            out += (out.empty() ? "" : " ") + std::string(kChannelNames[c]) + ":" + std::to_string(slot[c]);
+        if (slot[c] == -1) continue;
+        if (!out.empty()) out += ' ';
+        out.append(kChannelNames[c]).append(":").append(std::to_string(slot[c]));
     }
     return out.empty() ? "-" : out;
 }
@@ -254,8 +257,9 @@ void print_json(std::FILE* out, const ModelReport& r, const PoseReport* pose) {
                      {"transforms", transforms}};
     }
     text = j.dump(2, ' ', true);
-    text.replace(0, 1, ",");  // the opening "{" of the members after the body parts
-    std::fputs((text + "\n").c_str(), out);
+    text[0] = ',';  // the opening "{" of the members after the body parts
+    std::fputs(text.c_str(), out);
+    std::fputc('\n', out);
 }
 
 }  // namespace info

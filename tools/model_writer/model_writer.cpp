@@ -163,7 +163,7 @@ bool build(const Model& m, Files& f, std::string& error) {
     f = Files{};
     error.clear();
     Bytes& b = f.main;
-    grow(b, ModelHeader::kSize);
+    b.assign(ModelHeader::kSize, 0);
     const std::size_t bone_count = m.bones.size();
 
     std::size_t bones = grow(b, bone_count * BoneRecord::kSize);
