@@ -26,7 +26,11 @@
 
 namespace {
 
-constexpr std::uint32_t kPollMs = 500;  // how often the model's files are looked at
+constexpr unsigned kPollMs = 500;  // how often the model's files are looked at
+// Frames drawn after the last input event or busy frame before the inspector
+// rests: ImGui shows some changes (a hover, an opened list, a released
+// button, a saved picture's message) a frame or two after their event.
+constexpr int kSettleFrames = 3;
 
 // The inspector's process state in one place: GLUT's callbacks carry no
 // user pointer, so they reach it through this one instance.
@@ -39,8 +43,13 @@ struct InspectorApp {
     mdl::GlTextureUploader inspect_uploader;
     int window_width = inspect::kPanelWidth + 640;
     int window_height = 640;
+    int window = 0;
     std::uint32_t prev_tick = 0;
-    std::uint32_t last_poll = 0;
+    // Paused with nothing going on, the inspector draws no frames until an
+    // event or a file change: the picture would be the same.
+    int settle_frames = kSettleFrames;  // frames still to draw before resting
+    bool resting = false;               // no frame is asked for
+    bool reload_due = false;            // the file watch saw the files change
     // Mouse events for ImGui, handed over a few a frame (mouse_queue.h).
     inspect::MouseQueue pending_mouse;
     inspect::ShotContext shot_context;  // the offscreen context of the last shot
@@ -74,10 +83,37 @@ void release_textures(const ModelInstance& m) {
     }
 }
 
-void reload_if_changed(std::uint32_t now) {
-    if (now - app.last_poll < kPollMs) return;
-    app.last_poll = now;
-    if (!app.inspector.watch.poll()) return;
+// An input event: draw now, and the frames its effect takes to show.
+void wake() {
+    app.settle_frames = kSettleFrames;
+    glutPostWindowRedisplay(app.window);
+}
+
+// Looks at the model's files; a change is reloaded by the next frame.
+void on_poll_timer(int) {
+    if (app.inspector.watch.poll()) {
+        app.reload_due = true;
+        wake();
+    }
+    glutTimerFunc(kPollMs, on_poll_timer, 0);
+}
+
+// Playing, a drag of the view or of a widget, mouse events still queued for
+// ImGui or a reload to do keep the frames coming; after them, the settling
+// frames.
+bool more_frames_wanted() {
+    const bool busy = app.inspector.settings.playing || app.camera_view.drag_mode != DRAG_NONE ||
+                      ImGui::IsAnyItemActive() || !app.pending_mouse.empty() || app.reload_due;
+    if (busy) {
+        app.settle_frames = kSettleFrames;
+    } else if (app.settle_frames > 0) {
+        --app.settle_frames;
+    }
+    return busy || app.settle_frames > 0;
+}
+
+void reload_files() {
+    app.reload_due = false;
     app.inspector.watch.mark_loaded();
     // Model textures take their names from a counter of their own, and ImGui's
     // font texture was given the next free name after them; it makes way
@@ -114,9 +150,11 @@ void save_png() {
 
 void display() {
     const std::uint32_t now = tick_ms();
-    const float dt = elapsed_seconds(app.prev_tick, now);
+    // Waking from a rest the animation was paused: no time has passed for it.
+    const float dt = app.resting ? 0.0f : elapsed_seconds(app.prev_tick, now);
     app.prev_tick = now;
-    reload_if_changed(now);
+    app.resting = false;
+    if (app.reload_due) reload_files();
     inspect::play_time(*app.inspector.model, app.inspector.settings, dt);
 
     for (const inspect::MouseEvent& e : inspect::take_frame_events(app.pending_mouse)) {
@@ -142,13 +180,18 @@ void display() {
     glViewport(0, 0, app.window_width, app.window_height);
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     glutSwapBuffers();
-    glutPostRedisplay();
+    if (more_frames_wanted()) {
+        glutPostRedisplay();
+    } else {
+        app.resting = true;
+    }
 }
 
 void on_window_reshape(int width, int height) {
     app.window_width = width;
     app.window_height = height;
     ImGui_ImplGLUT_ReshapeFunc(width, height);
+    wake();
 }
 
 // Decided by position: ImGui's own "wants the mouse" is a frame old, and a
@@ -158,6 +201,7 @@ bool in_view_area(int x) { return x >= inspect::kPanelWidth && !ImGui::IsPopupOp
 
 void on_window_mouse(int button, int state, int x, int y) {
     app.pending_mouse.push_back({true, button, state, x, y});
+    wake();
     // A press over the panels is theirs; a release always ends a view drag.
     if (state == GLUT_DOWN && !in_view_area(x)) return;
     apply_button(app.camera_view, button, state, x, y);
@@ -165,18 +209,24 @@ void on_window_mouse(int button, int state, int x, int y) {
 
 void on_window_motion(int x, int y) {
     app.pending_mouse.push_back({false, 0, 0, x, y});
+    wake();
     apply_motion(app.camera_view, x, y);
 }
 
-void on_window_passive_motion(int x, int y) { app.pending_mouse.push_back({false, 0, 0, x, y}); }
+void on_window_passive_motion(int x, int y) {
+    app.pending_mouse.push_back({false, 0, 0, x, y});
+    wake();
+}
 
 void on_window_wheel(int button, int direction, int x, int y) {
     ImGui_ImplGLUT_MouseWheelFunc(button, direction, x, y);
+    wake();
     if (in_view_area(x)) zoom_step(app.camera_view, direction > 0 ? +1 : -1, x);
 }
 
 void on_window_key(unsigned char key, int x, int y) {
     ImGui_ImplGLUT_KeyboardFunc(key, x, y);
+    wake();
     if (ImGui::GetIO().WantCaptureKeyboard) return;
     if (key == ' ') app.inspector.settings.playing = !app.inspector.settings.playing;
     // The viewer's zoom keys; its sequence and body keys are the panels' here.
@@ -186,9 +236,20 @@ void on_window_key(unsigned char key, int x, int y) {
 
 void on_window_special(int key, int x, int y) {
     ImGui_ImplGLUT_SpecialFunc(key, x, y);
+    wake();
     if (ImGui::GetIO().WantCaptureKeyboard) return;
     if (key == GLUT_KEY_LEFT) inspect::step_frame(*app.inspector.model, -1);
     if (key == GLUT_KEY_RIGHT) inspect::step_frame(*app.inspector.model, +1);
+}
+
+void on_window_key_up(unsigned char key, int x, int y) {
+    ImGui_ImplGLUT_KeyboardUpFunc(key, x, y);
+    wake();
+}
+
+void on_window_special_up(int key, int x, int y) {
+    ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
+    wake();
 }
 
 bool read_text(const std::string& path, std::string& out) {
@@ -229,7 +290,7 @@ int main(int argc, char** argv) {
     glutInit(&glut_argc, glut_argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
-    glutCreateWindow(("penwick-inspect: " + path).c_str());
+    app.window = glutCreateWindow(("penwick-inspect: " + path).c_str());
 
     // Loading uploads the textures, so the window's context comes first.
     if (const mdl::LoadError err =
@@ -265,11 +326,12 @@ int main(int argc, char** argv) {
     glutPassiveMotionFunc(on_window_passive_motion);
     glutMouseWheelFunc(on_window_wheel);
     glutKeyboardFunc(on_window_key);
-    glutKeyboardUpFunc(ImGui_ImplGLUT_KeyboardUpFunc);
+    glutKeyboardUpFunc(on_window_key_up);
     glutSpecialFunc(on_window_special);
-    glutSpecialUpFunc(ImGui_ImplGLUT_SpecialUpFunc);
+    glutSpecialUpFunc(on_window_special_up);
 
-    app.prev_tick = app.last_poll = tick_ms();
+    app.prev_tick = tick_ms();
+    glutTimerFunc(kPollMs, on_poll_timer, 0);
     glutMainLoop();
 
     ImGui_ImplOpenGL2_Shutdown();

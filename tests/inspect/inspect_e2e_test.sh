@@ -10,7 +10,8 @@
 # and back. Rewriting the model's files reloads them with the settings kept
 # where they still apply, and a damaged rewrite shows its reason and keeps
 # the last good model on screen. Last, a wide window is not stretched, and
-# space plays and pauses.
+# space plays and pauses. Playing, the inspector draws frame after frame;
+# paused with nothing going on, it draws none.
 #   inspect_e2e_test.sh PENWICK_INSPECT PENWICK_SHOT WRITE_MODEL XSHOT SWAP_COUNTER.so
 # The swap counter (tools/soak) counts the inspector's frames from outside
 # it: waits are bounded by frames drawn, not by seconds, so a slow machine
@@ -24,16 +25,26 @@ swap_counter=$5
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/x_program_test.sh"
 x_test_begin penwick-inspect-e2e
-# The inspector redraws continuously and hands ImGui one queued button
-# change a frame; it looks at the model's files every 0.5 s whatever its
-# frame rate, so a wait also lasts at least 3 s.
+# The inspector hands ImGui one queued button change a frame; it looks at
+# the model's files every 0.5 s whatever its frame rate, so a wait also
+# lasts at least 3 s. Paused and idle it draws nothing, so a wait for a
+# picture that never comes ends after a minute.
 patience_seconds=3
+patience_cap_seconds=60
+# Every frame counted, so that a resting inspector is told from a slow one.
+export PENWICK_SWAP_COUNT_EVERY=1
 
-# Waits until the inspector has drawn at least N more frames (or has ended).
-after_frames() {
-    local until=$(($(swaps) + $1))
-    while [ "$(swaps)" -lt "$until" ] && kill -0 "$program_pid" 2>/dev/null; do sleep 0.1; done
+# Over two seconds, once the frames after the last event are drawn, the
+# inspector draws no frame (rests) or several (plays).
+swaps_over_two_seconds() {
+    sleep 1
+    local before
+    before=$(swaps)
+    sleep 2
+    echo $(($(swaps) - before))
 }
+rests() { [ "$(swaps_over_two_seconds)" -eq 0 ]; }
+draws_on() { [ "$(swaps_over_two_seconds)" -ge 2 ]; }
 
 # Opened by a name relative to its folder, as a modeller would: the Info
 # panel's file lines stay one line each, so the panel layout is fixed.
@@ -99,11 +110,12 @@ gear_picker="100 508"
 gear_radar="40 549"
 skeleton_box="17 594"
 
+draws_on || fail "playing, the inspector did not draw frame after frame"
 click $pause_button
 reference walk walk
 click $walk_row
 eventually view_matches "$work/walk.png" || fail "a click on 'walk' did not show walk's frame 0, paused"
-after_frames 128
+rests || fail "paused and idle, the inspector went on drawing"
 view_matches "$work/walk.png" || fail "paused, the pose did not hold still"
 reference wave wave
 click $wave_row
@@ -154,7 +166,6 @@ eventually view_matches "$work/round.png" || fail "dragging back did not undo th
 # skeleton kept.
 "$write_model" sample "$model"
 eventually reloads_at_least 1 || fail "the rewritten model was not reloaded"
-after_frames 128
 eventually view_matches "$work/round.png" || fail "the reload did not keep the settings"
 
 # Rewritten without the stand: each part keeps its choice by position where
@@ -193,9 +204,9 @@ eventually view_matches "$work/wide.png" || fail "the wide view is not the scrip
 xdotool mousemove --window "$win" 600 300 key --window "$win" space
 eventually view_differs "$work/wide.png" || fail "space did not play"
 xdotool key --window "$win" space
-after_frames 64
+sleep 1
 grab_view "$work/stopped.png"
-after_frames 128
+rests || fail "paused by space, the inspector went on drawing"
 view_matches "$work/stopped.png" || fail "space did not pause"
 
 kill "$program_pid" 2>/dev/null

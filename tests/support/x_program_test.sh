@@ -13,12 +13,15 @@
 #   swaps                      the program's buffer swaps so far (counted by 64)
 #   eventually COMMAND ARG...  retries COMMAND until it succeeds; false once
 #                              the program has ended, or has swapped $patience
-#                              more times and $patience_seconds have passed
+#                              more times and $patience_seconds have passed, or
+#                              (for a program that rests when idle and so
+#                              stops swapping) $patience_cap_seconds have passed
 #   x_test_end NAME            the verdict, and the work folder removed on success
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 
 patience=600
 patience_seconds=0
+patience_cap_seconds=0  # none
 program_pid=""
 failures=0
 
@@ -73,10 +76,12 @@ swaps() {
 
 eventually() {
     local limit=$(($(swaps) + patience)) not_before=$((SECONDS + patience_seconds))
+    local cap=$((SECONDS + patience_cap_seconds))
     while :; do
         "$@" >/dev/null 2>&1 && return 0
         kill -0 "$program_pid" 2>/dev/null || return 1
         [ "$(swaps)" -lt "$limit" ] || [ "$SECONDS" -lt "$not_before" ] || return 1
+        [ "$patience_cap_seconds" = 0 ] || [ "$SECONDS" -lt "$cap" ] || return 1
         sleep 0.1
     done
 }

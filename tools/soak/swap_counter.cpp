@@ -1,7 +1,8 @@
 // An LD_PRELOAD shim for the soak script: counts the viewer's buffer swaps,
 // one per drawn frame of each window, from outside the viewer. It forwards
 // every glXSwapBuffers to the real one and keeps a count per drawable; every
-// 64 swaps, and when the process ends, it rewrites the file named by
+// 64 swaps (PENWICK_SWAP_COUNT_EVERY, for a test that counts single frames),
+// and when the process ends, it rewrites the file named by
 // PENWICK_SWAP_COUNT_FILE with one line per drawable: "DRAWABLE SWAPS", in
 // the order the drawables first swapped.
 #include <GL/glx.h>
@@ -45,5 +46,10 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     while (i < known && drawables[i] != drawable) ++i;
     if (i == known && known < kDrawables) drawables[known++] = drawable;
     if (i < known) ++swaps[i];
-    if (++total % 64 == 0) write_counts();
+    static const unsigned long long every = [] {
+        const char* text = std::getenv("PENWICK_SWAP_COUNT_EVERY");
+        const unsigned long long n = text ? std::strtoull(text, nullptr, 10) : 0;
+        return n > 0 ? n : 64;
+    }();
+    if (++total % every == 0) write_counts();
 }
