@@ -31,11 +31,15 @@ penwick_install_deps() {
         fi
         as_root=sudo
     fi
-    # A fresh machine may have no package lists yet: update them and retry
-    # once when the first attempt fails.
-    echo "installing:$missing"
-    local install="$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends"
-    $install $missing >/dev/null ||
-        { $as_root apt-get update >/dev/null && $install $missing >/dev/null; } ||
-        { echo "could not install:$missing"; exit 1; }
+    # A fresh machine may have no package lists yet, and old lists name
+    # versions the mirrors no longer have: the lists are brought up to date
+    # first, whenever something is to be installed. apt's own lines (-q: no
+    # progress bars) say what each step is doing.
+    echo "set-up: missing Debian packages:$missing"
+    echo "set-up: updating the package lists (apt-get update)"
+    $as_root apt-get update -q || { echo "set-up: apt-get update failed"; exit 1; }
+    echo "set-up: installing the missing packages (a few minutes on a fresh machine)"
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -q -y --no-install-recommends $missing ||
+        { echo "set-up: could not install:$missing"; exit 1; }
+    echo "set-up: packages installed"
 }

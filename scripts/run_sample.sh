@@ -11,8 +11,10 @@ penwick_install_deps
 # The release preset (CMakePresets.json) builds into build/release.
 build=build/release
 cmake --preset release >/dev/null
-# The sample target runs the generator; the tools come along for later use.
-cmake --build --preset release -j "$(nproc)" --target penwick penwick-info penwick-shot sample
+# Every program (so that cmake --install build/release works next) and the
+# sample, which the generator writes; the tests and benchmarks are left for
+# their own commands.
+cmake --build --preset release -j "$(nproc)" --target programs sample
 
 model=${1:-$build/sample/tinker.mdl}
 if [ -z "${DISPLAY:-}" ]; then
