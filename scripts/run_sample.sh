@@ -11,10 +11,10 @@ penwick_install_deps
 # The release preset (CMakePresets.json) builds into build/release.
 build=build/release
 cmake --preset release >/dev/null
-# Every program (so that cmake --install build/release works next) and the
-# sample, which the generator writes; the tests and benchmarks are left for
-# their own commands.
-cmake --build --preset release -j "$(nproc)" --target programs sample
+# Every program and what the programs make at build time, the sample among
+# them (so that cmake --install build/release works next); the tests and
+# benchmarks are left for their own commands.
+cmake --build --preset release -j "$(nproc)" --target programs
 
 model=${1:-$build/sample/tinker.mdl}
 if [ -z "${DISPLAY:-}" ]; then
