@@ -32,8 +32,21 @@ struct MeshView {
     std::vector<Point> vertices, normals;  // three per triangle, corners in GL's order
 };
 
-std::vector<std::vector<MeshView>> drawn_parts(ModelInstance& m, int body) {
-    std::vector<std::vector<MeshView>> parts;
+// A body part that draws: its name and its submodel's as the export names
+// them (the record's text, or "part N" and "submodel M" when empty), and
+// its meshes that draw.
+struct PartView {
+    std::string name, submodel;
+    std::vector<MeshView> meshes;
+};
+
+std::string record_name(const std::uint8_t* at, const std::string& fallback) {
+    const std::string text(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), 64));
+    return text.empty() ? fallback : text;
+}
+
+std::vector<PartView> drawn_parts(ModelInstance& m, int body) {
+    std::vector<PartView> parts;
     const std::uint8_t* base = m.header.data();
     m.set_body(body);
     const SkinRow row = resolve_skin_row(m);
@@ -76,7 +89,11 @@ std::vector<std::vector<MeshView>> drawn_parts(ModelInstance& m, int body) {
             }
             if (!view.vertices.empty()) meshes.push_back(std::move(view));
         }
-        if (!meshes.empty()) parts.push_back(std::move(meshes));
+        if (meshes.empty()) continue;
+        const mdl::BodyPartRecord bp{base + m.main_header().body_part_offset() + mdl::BodyPartRecord::kSize * std::size_t(p)};
+        const std::size_t index = std::size_t(sm.at - (base + bp.submodel_offset())) / mdl::SubmodelRecord::kSize;
+        parts.push_back({record_name(bp.at, "part " + std::to_string(p)),
+                         record_name(sm.at, "submodel " + std::to_string(index)), std::move(meshes)});
     }
     return parts;
 }
@@ -201,7 +218,7 @@ double body_size(ModelInstance& m, int body) {
         for (int k = 0; k < 3; ++k) lo[k] = std::fmin(lo[k], p[k]), hi[k] = std::fmax(hi[k], p[k]);
     };
     for (const auto& part : drawn_parts(m, body)) {
-        for (const MeshView& mesh : part) {
+        for (const MeshView& mesh : part.meshes) {
             for (const Point& p : mesh.vertices) {
                 Vec3 w;
                 vec_transform(p.at, m.pose.bone_transform[p.bone], w);
@@ -234,13 +251,16 @@ std::vector<std::string> compare(ModelInstance& original, int body, ModelInstanc
     }
     for (std::size_t p = 0; p < a.size() && p < b.size(); ++p) {
         const std::string part = "body part " + std::to_string(p) + ": ";
-        if (a[p].size() != b[p].size()) {
-            faults.push_back(part + format("%g meshes draw, %g came back", double(a[p].size()), double(b[p].size())));
+        if (bounds.names && (a[p].name != b[p].name || a[p].submodel != b[p].submodel)) {
+            faults.push_back(part + "named " + b[p].name + "/" + b[p].submodel + ", not " + a[p].name + "/" + a[p].submodel);
+        }
+        if (a[p].meshes.size() != b[p].meshes.size()) {
+            faults.push_back(part + format("%g meshes draw, %g came back", double(a[p].meshes.size()), double(b[p].meshes.size())));
             continue;
         }
-        for (std::size_t k = 0; k < a[p].size(); ++k) {
+        for (std::size_t k = 0; k < a[p].meshes.size(); ++k) {
             const std::string mesh = part + "mesh " + std::to_string(k) + ": ";
-            const MeshView &x = a[p][k], &y = b[p][k];
+            const MeshView &x = a[p].meshes[k], &y = b[p].meshes[k];
             if (x.texture.width() != y.texture.width() || x.texture.height() != y.texture.height() ||
                 x.texture.flags() != y.texture.flags()) {
                 faults.push_back(mesh + format("texture %g x %g, flags differ or size came back %g", x.texture.width(),

@@ -25,6 +25,7 @@ double body_size(ModelInstance& m, int body);
 struct Bounds {
     double pose = 1e-4;
     double vertex = 1e-5;
+    bool names = true;  // body parts and submodels named as the original's
 };
 std::vector<std::string> compare(ModelInstance& original, int body, ModelInstance& back, double size, Bounds bounds,
                                  int& frames_compared);
