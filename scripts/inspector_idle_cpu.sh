@@ -8,25 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 seconds=${2:-10}
-. scripts/xvfb.sh
-work=$(mktemp -d "${TMPDIR:-/tmp}/penwick-idle-cpu.XXXXXX")
-inspect_pid=""
-cleanup() {
-    [ -n "$inspect_pid" ] && kill "$inspect_pid" 2>/dev/null
-    stop_private_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-start_private_xvfb "$work"
-"$build/tools/penwick-sample" "$work/tinker.mdl"
-"$build/inspect/penwick-inspect" "$work/tinker.mdl" >"$work/out" 2>&1 &
-inspect_pid=$!
-win=""
-until [ -n "$win" ]; do
-    kill -0 "$inspect_pid" 2>/dev/null || { echo "penwick-inspect ended early"; cat "$work/out"; exit 1; }
-    sleep 0.2
-    win=$(xdotool search --name '^penwick-inspect: ' 2>/dev/null | head -n1 || true)
-done
+. scripts/inspector_session.sh
+start_inspector_session "$build" penwick-idle-cpu
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$inspect_pid/stat"; }
 measure() {  # measure LABEL: CPU time over $seconds, as seconds and as a share of one core

@@ -10,27 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 out=${2:-docs/inspector.png}
-. scripts/xvfb.sh
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/penwick-picture.XXXXXX")
-inspect_pid=""
-cleanup() {
-    [ -n "$inspect_pid" ] && kill "$inspect_pid" 2>/dev/null
-    stop_private_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-start_private_xvfb "$work"
-
-"$build/tools/penwick-sample" "$work/tinker.mdl"
-(cd "$work" && exec "$OLDPWD/$build/inspect/penwick-inspect" tinker.mdl) &
-inspect_pid=$!
-win=""
-for _ in $(seq 300); do
-    win=$(xdotool search --name '^penwick-inspect: ' 2>/dev/null | head -n1) && [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || { echo "no inspector window"; exit 1; }
+. scripts/inspector_session.sh
+start_inspector_session "$build" penwick-picture
 xdotool windowmove "$win" 0 0 windowsize "$win" 1100 860
 sleep 1
 
