@@ -44,6 +44,6 @@ export PENWICK_WEB_REQUIRED=1
 # software renderer everywhere, so that every picture is llvmpipe's.
 unset DISPLAY
 export LIBGL_ALWAYS_SOFTWARE=1
-# The test preset sets the sanitizer options: Mesa keeps its own allocations
-# until exit, and leaks there are not ours to fix.
+# The test preset sets the sanitizer options: leaks are reported, but for
+# those of Mesa's driver (tests/support/lsan.supp).
 ctest --preset asan -j "$(nproc)"

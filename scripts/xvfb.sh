@@ -24,3 +24,16 @@ stop_private_xvfb() {
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
     return 0
 }
+
+# gl_driver_preload: LD_PRELOAD with Mesa's software driver in front, for a
+# program that draws through GLX under the leak check. GLX unloads the driver
+# at exit, before the check runs, so the driver's own allocations would show
+# up with no module to name them; loaded from the start it stays mapped, and
+# tests/support/lsan.supp names it. Our own leaks are still reported.
+gl_driver_preload() {
+    local driver
+    for driver in /usr/lib/*/dri/swrast_dri.so; do
+        [ -f "$driver" ] && { echo "$driver${LD_PRELOAD:+:$LD_PRELOAD}"; return; }
+    done
+    echo "${LD_PRELOAD:-}"
+}

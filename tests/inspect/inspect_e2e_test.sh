@@ -89,7 +89,7 @@ scripted() {  # scripted NAME LINE...: the script mode's shot of walk's frame 3 
     shift
     printf '%s\n' "sequence walk" "frame 3" "controller 0 90" "$@" "shot $work/$name.png $view_w $view_h" \
         >"$work/$name.txt"
-    "$inspect" "$model" --script "$work/$name.txt" || give_up "the script $name failed"
+    LD_PRELOAD=$(gl_driver_preload) "$inspect" "$model" --script "$work/$name.txt" || give_up "the script $name failed"
 }
 reloads_at_least() { [ "$(grep -c "reloaded $model" "$work/stderr")" -ge "$1" ]; }
 

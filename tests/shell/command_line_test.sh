@@ -12,6 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/penwick-cli.XXXXXX")
 trap stop_private_xvfb EXIT
 start_private_xvfb "$work" || exit 1
+export LD_PRELOAD=$(gl_driver_preload)
 "$make_fixture" "$work" || { echo "cannot write the fixtures"; exit 1; }
 
 failures=0

@@ -9,4 +9,4 @@ set -u
 xvfb_work=$(mktemp -d "${TMPDIR:-/tmp}/penwick-with-xvfb.XXXXXX")
 trap 'stop_private_xvfb; rm -rf "$xvfb_work"' EXIT
 start_private_xvfb "$xvfb_work" >&2 || exit 1
-"$@"
+LD_PRELOAD=$(gl_driver_preload) "$@"

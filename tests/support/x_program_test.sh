@@ -41,7 +41,7 @@ x_test_begin() {
 x_test_start() {
     local counter=$1
     shift
-    PENWICK_SWAP_COUNT_FILE="$work/swaps" LD_PRELOAD="$counter" \
+    PENWICK_SWAP_COUNT_FILE="$work/swaps" LD_PRELOAD="$counter:$(gl_driver_preload)" \
         ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" "$@" >"$work/stdout" 2>"$work/stderr" &
     program_pid=$!
 }

@@ -16,5 +16,8 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/penwick-web-xvfb.XXXXXX")
 trap 'stop_private_xvfb; rm -rf "$work"' EXIT
 start_private_xvfb "$work"
+# The inspector shots the page is compared with draw through GLX; their leak
+# check is the inspector tests' (node and the browser are not ours to check).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 export PENWICK_WEB_SITE=$site PENWICK_WEB_NODE=$node_dir PENWICK_BUILD=$build
 node --test --test-reporter=spec "$(dirname "$0")/page_test.mjs"
