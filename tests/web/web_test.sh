@@ -20,4 +20,4 @@ start_private_xvfb "$work"
 # check is the inspector tests' (node and the browser are not ours to check).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 export PENWICK_WEB_SITE=$site PENWICK_WEB_NODE=$node_dir PENWICK_BUILD=$build
-node --test --test-reporter=spec "$(dirname "$0")/page_test.mjs"
+node --test "$(dirname "$0")/page_test.mjs"

@@ -19,7 +19,7 @@ namespace gltf_import {
 // its parent bone's node down to its own (a root bone's chain starts at the
 // scene root, so nodes above the skeleton are folded into it). A bone made
 // for meshes that nothing moves has an empty chain.
-struct BoneSpec {
+struct BonePlan {
     std::string name;
     int parent = -1;
     int node = -1;
@@ -27,7 +27,7 @@ struct BoneSpec {
 };
 
 struct Rig {
-    std::vector<BoneSpec> bones;             // parents before children
+    std::vector<BonePlan> bones;             // parents before children
     std::vector<int> bone_of_node;           // per node: the bone whose own node it is, or -1
     std::vector<int> mesh_bone;              // per node with a mesh and no skin: the bone it is bound to
     std::vector<std::array<float, 6>> rest;  // per bone: the six channel values at rest

@@ -72,14 +72,14 @@ bool build_rig(const tinygltf::Model& m, const SceneGraph& g, const std::vector<
 
     // Bones in the preferred order, then sorted parents first below.
     struct Pending {
-        BoneSpec spec;
+        BonePlan plan;
         int parent_node;  // the node of the parent bone, -1 for a root
     };
     std::vector<Pending> pending;
     std::vector<int> pending_of_node(n, -1);
     for (int j : preferred) {
         pending_of_node[std::size_t(j)] = int(pending.size());
-        pending.push_back({BoneSpec{m.nodes[std::size_t(j)].name, -1, j, {}}, joint_at_or_above(g.parent[std::size_t(j)])});
+        pending.push_back({BonePlan{m.nodes[std::size_t(j)].name, -1, j, {}}, joint_at_or_above(g.parent[std::size_t(j)])});
     }
     // A mesh without a skin rides on the joint above it; when a node between
     // them (or above it, with no joint) moves, it gets a bone of its own.
@@ -93,10 +93,10 @@ bool build_rig(const tinygltf::Model& m, const SceneGraph& g, const std::vector<
         for (int p = node; p >= 0 && p != above; p = g.parent[std::size_t(p)]) moves = moves || animated(clips, p);
         if (moves) {
             pending_of_node[std::size_t(node)] = int(pending.size());
-            pending.push_back({BoneSpec{nd.name, -1, node, {}}, above});
+            pending.push_back({BonePlan{nd.name, -1, node, {}}, above});
         } else if (above < 0 && still_root < 0) {
             still_root = int(pending.size());
-            pending.push_back({BoneSpec{"root", -1, -1, {}}, -1});
+            pending.push_back({BonePlan{"root", -1, -1, {}}, -1});
         }
         rigid_meshes.push_back(node);
     }
@@ -117,16 +117,16 @@ bool build_rig(const tinygltf::Model& m, const SceneGraph& g, const std::vector<
             parent = new_index[std::size_t(pending_of_node[std::size_t(parent_node)])];
         }
         new_index[std::size_t(i)] = int(rig.bones.size());
-        BoneSpec spec = pending[std::size_t(i)].spec;
-        spec.parent = parent;
+        BonePlan plan = pending[std::size_t(i)].plan;
+        plan.parent = parent;
         // The chain: from the bone's node up to, not including, the parent's.
-        for (int p = spec.node; p >= 0 && p != parent_node; p = g.parent[std::size_t(p)]) {
-            spec.chain.insert(spec.chain.begin(), p);
+        for (int p = plan.node; p >= 0 && p != parent_node; p = g.parent[std::size_t(p)]) {
+            plan.chain.insert(plan.chain.begin(), p);
         }
-        if (spec.name.empty()) spec.name = spec.node >= 0 ? "node " + std::to_string(spec.node) : "root";
-        spec.name = cut_name(spec.name, kBoneNameBytes);
-        if (spec.node >= 0) rig.bone_of_node[std::size_t(spec.node)] = int(rig.bones.size());
-        rig.bones.push_back(std::move(spec));
+        if (plan.name.empty()) plan.name = plan.node >= 0 ? "node " + std::to_string(plan.node) : "root";
+        plan.name = cut_name(plan.name, kBoneNameBytes);
+        if (plan.node >= 0) rig.bone_of_node[std::size_t(plan.node)] = int(rig.bones.size());
+        rig.bones.push_back(std::move(plan));
     };
     for (std::size_t i = 0; i < pending.size(); ++i) emit(int(i));
     for (int node : rigid_meshes) {
@@ -153,9 +153,9 @@ bool bone_locals(const tinygltf::Model& m, const Rig& rig, const std::vector<Trs
                  std::string& error) {
     out.resize(rig.bones.size());
     for (std::size_t b = 0; b < rig.bones.size(); ++b) {
-        const BoneSpec& spec = rig.bones[b];
+        const BonePlan& plan = rig.bones[b];
         Xform x;
-        for (int node : spec.chain) {
+        for (int node : plan.chain) {
             Trs t = local[std::size_t(node)];
             if (!unit_scale(t)) {
                 error = node_label(m, node) + ": scale (" + std::to_string(t.s[0]) + ", " + std::to_string(t.s[1]) + ", " +
@@ -165,7 +165,7 @@ bool bone_locals(const tinygltf::Model& m, const Rig& rig, const std::vector<Trs
             t.s = {1, 1, 1};
             x = compose(x, trs_matrix(t));
         }
-        if (spec.parent < 0) x = to_model_axes(x);
+        if (plan.parent < 0) x = to_model_axes(x);
         for (int r = 0; r < 3; ++r) x.m[r][3] /= rig.divisor;
         const auto angles = near.empty() ? euler_angles(x) : euler_angles(x, near[b]);
         out[b].local = x;
